@@ -1,0 +1,99 @@
+#include "platform/code_page.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+#include "db/error.h"
+
+namespace zv {
+
+struct CodePage::Handle {
+    Handle(const std::string& to, const std::string& from) : cd(::iconv_open(to.c_str(), from.c_str())) {
+        if (cd == reinterpret_cast<iconv_t>(-1)) throw Error("iconv_open");
+    }
+    ~Handle() { ::iconv_close(cd); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    iconv_t cd;
+};
+
+namespace {
+
+bool IsAscii(std::u16string_view text) {
+    for (char16_t c : text) {
+        if (c >= 0x80) return false;
+    }
+    return true;
+}
+
+bool IsAscii(std::string_view bytes) {
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+CodePage::CodePage(std::string name) : name_(std::move(name)) {
+    try {
+        to_ = std::make_unique<Handle>(name_ + "//TRANSLIT", "UTF-16LE");
+        from_ = std::make_unique<Handle>("UTF-16LE", name_);
+    } catch (const Error&) {
+        throw Error("Unknown code page '" + name_ + "'");
+    }
+}
+
+CodePage::~CodePage() = default;
+
+// Every code page offered here is ASCII-compatible, so plain ASCII skips iconv.
+std::string CodePage::FromUtf16(std::u16string_view text) const {
+    if (IsAscii(text)) return std::string(text.begin(), text.end());
+    std::string out;
+    out.reserve(text.size());
+    ::iconv(to_->cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(text.data()));
+    size_t inLeft = text.size() * 2;
+    char buffer[256];
+    while (inLeft > 0) {
+        char* dst = buffer;
+        size_t dstLeft = sizeof buffer;
+        size_t r = ::iconv(to_->cd, &in, &inLeft, &dst, &dstLeft);
+        out.append(buffer, dst);
+        if (r == static_cast<size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            // Unconvertible or broken UTF-16 (a lone surrogate): the default character.
+            out.push_back('?');
+            size_t skip = inLeft >= 2 ? 2 : inLeft;
+            in += skip;
+            inLeft -= skip;
+        }
+    }
+    return out;
+}
+
+std::u16string CodePage::ToUtf16(std::string_view bytes) const {
+    if (IsAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
+    std::u16string out;
+    out.reserve(bytes.size());
+    ::iconv(from_->cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    char16_t buffer[128];
+    while (inLeft > 0) {
+        char* dst = reinterpret_cast<char*>(buffer);
+        size_t dstLeft = sizeof buffer;
+        size_t r = ::iconv(from_->cd, &in, &inLeft, &dst, &dstLeft);
+        out.append(buffer, reinterpret_cast<char16_t*>(dst));
+        if (r == static_cast<size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            out.push_back(u'\uFFFD');
+            ++in;
+            --inLeft;
+        }
+    }
+    return out;
+}
+
+}  // namespace zv

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zv {
+
+// One 8-bit code page and the conversions between it and UTF-16, through iconv.
+// Stands for the machine's ANSI code page, which Linux does not have.
+class CodePage {
+public:
+    explicit CodePage(std::string name);  // throws zv::Error for a name iconv does not know
+    ~CodePage();
+    CodePage(const CodePage&) = delete;
+    CodePage& operator=(const CodePage&) = delete;
+
+    const std::string& Name() const { return name_; }
+
+    // A character the code page lacks becomes a similar one where iconv knows one,
+    // else the code page's default character "?".
+    std::string FromUtf16(std::u16string_view text) const;
+    // A byte the code page does not define becomes U+FFFD.
+    std::u16string ToUtf16(std::string_view bytes) const;
+
+private:
+    struct Handle;
+    std::string name_;
+    std::unique_ptr<Handle> to_;    // UTF-16 -> code page, best fit
+    std::unique_ptr<Handle> from_;  // code page -> UTF-16
+};
+
+}  // namespace zv
