@@ -1,0 +1,18 @@
+#pragma once
+
+#include <chrono>
+
+namespace zv {
+
+// What one cycle did, for the --verbose line and the service status.
+struct CycleSummary {
+    int lines = 0;          // pending lines read from the ERP
+    int headers = 0;        // pending headers read (0 when the cycle ended before the headers)
+    long long articles = 0; // rows each insert added
+    long long orders = 0;
+    long long orderLines = 0;
+    bool reachedEnd = false;  // the cycle ran to its last step
+    std::chrono::milliseconds duration{0};
+};
+
+}  // namespace zv
