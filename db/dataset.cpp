@@ -21,7 +21,8 @@ bool SameName(std::string_view a, std::string_view b) {
 
 Dataset::Dataset(std::string name, std::span<const FieldDef> fields, const CodePage* ansi)
     : name_(std::move(name)), defs_(fields.begin(), fields.end()), ansi_(ansi) {
-    for (const auto& def : defs_) fields_.push_back(std::make_unique<Field>(*this, def));
+    for (const auto& def : defs_)
+        fields_.push_back(std::make_unique<Field>(*this, def));
     SQL.OnChange([this] { Close(); });
 }
 
@@ -32,14 +33,16 @@ void Dataset::Fail(std::string_view message) const {
 }
 
 void Dataset::Open() {
-    if (Active()) return;
+    if (Active())
+        return;
     try {
         columns_ = Execute();
         BindFields();
     } catch (...) {
         Release();
         columns_.clear();
-        for (auto& field : fields_) field->Bind(-1);
+        for (auto& field : fields_)
+            field->Bind(-1);
         throw;
     }
     state_ = State::Browse;
@@ -59,7 +62,8 @@ void Dataset::BindFields() {
     for (auto& field : fields_) {
         auto column = std::ranges::find_if(
             columns_, [&](const ColumnInfo& c) { return SameName(c.name, field->FieldName()); });
-        if (column == columns_.end()) Fail("Field '" + field->FieldName() + "' not found");
+        if (column == columns_.end())
+            Fail("Field '" + field->FieldName() + "' not found");
         if (!Accepts(field->DataType(), column->kind)) {
             Fail("Type mismatch for field '" + field->FieldName() +
                  "', expecting: " + std::string(KindName(field->DataType())) +
@@ -70,71 +74,95 @@ void Dataset::BindFields() {
 }
 
 void Dataset::Close() {
-    if (!Active()) return;
+    if (!Active())
+        return;
     Release();
     started_.clear();
     columns_.clear();
-    if (defs_.empty()) fields_.clear();
-    for (auto& field : fields_) field->Bind(-1);
+    if (defs_.empty())
+        fields_.clear();
+    for (auto& field : fields_)
+        field->Bind(-1);
     state_ = State::Inactive;
 }
 
-bool Dataset::Eof() const { return !Active() || (state_ == State::Browse && AtEnd()); }
+bool Dataset::Eof() const {
+    return !Active() || (state_ == State::Browse && AtEnd());
+}
 
 void Dataset::Next() {
-    if (!Active()) Fail(kClosed);
-    if (state_ == State::Insert) Post();
-    if (!AtEnd()) Advance();
+    if (!Active())
+        Fail(kClosed);
+    if (state_ == State::Insert)
+        Post();
+    if (!AtEnd())
+        Advance();
 }
 
 int Dataset::RecordCount() {
-    if (!Active()) Fail(kClosed);
+    if (!Active())
+        Fail(kClosed);
     return CountRows();
 }
 
 void Dataset::Append() {
-    if (!Active()) Fail(kClosed);
-    if (state_ == State::Insert) Post();
+    if (!Active())
+        Fail(kClosed);
+    if (state_ == State::Insert)
+        Post();
     started_.assign(columns_.size(), Value{});
     state_ = State::Insert;
 }
 
 void Dataset::Post() {
-    if (!Active()) Fail(kClosed);
-    if (state_ != State::Insert) return;
+    if (!Active())
+        Fail(kClosed);
+    if (state_ != State::Insert)
+        return;
     // A refused row stays started, so the caller still sees what was refused.
     Insert(started_);
     started_.clear();
     state_ = State::Browse;
 }
 
-void Dataset::ExecSQL() { Fail("Cannot execute a statement on this dataset"); }
+void Dataset::ExecSQL() {
+    Fail("Cannot execute a statement on this dataset");
+}
 
-void Dataset::Insert(std::span<const Value>) { Fail("Cannot modify a read-only dataset"); }
+void Dataset::Insert(std::span<const Value>) {
+    Fail("Cannot modify a read-only dataset");
+}
 
 Field& Dataset::FieldByName(std::string_view name) const {
     for (const auto& field : fields_) {
-        if (SameName(field->FieldName(), name)) return *field;
+        if (SameName(field->FieldName(), name))
+            return *field;
     }
     Fail("Field '" + std::string(name) + "' not found");
 }
 
 const Value& Dataset::CurrentValue(int column) const {
     static const Value null;
-    if (column < 0 || !Active()) return null;
-    if (state_ == State::Insert) return started_[static_cast<std::size_t>(column)];
-    if (AtEnd()) return null;
+    if (column < 0 || !Active())
+        return null;
+    if (state_ == State::Insert)
+        return started_[static_cast<std::size_t>(column)];
+    if (AtEnd())
+        return null;
     return RowValue(column);
 }
 
 void Dataset::SetValue(int column, Value value) {
-    if (!Active()) throw Error("Operation is not allowed for closed dataset");
-    if (state_ != State::Insert) Fail("Dataset not in edit or insert mode");
+    if (!Active())
+        throw Error("Operation is not allowed for closed dataset");
+    if (state_ != State::Insert)
+        Fail("Dataset not in edit or insert mode");
     started_[static_cast<std::size_t>(column)] = std::move(value);
 }
 
 const CodePage& Dataset::Ansi() const {
-    if (ansi_ == nullptr) Fail("No code page for 8-bit text");
+    if (ansi_ == nullptr)
+        Fail("No code page for 8-bit text");
     return *ansi_;
 }
 

@@ -24,7 +24,7 @@ struct ColumnInfo {
 // A named query with an SQL text, declared typed fields and a cursor on one row.
 // Subclasses speak to one database; this class holds the rules they share.
 class Dataset {
-public:
+  public:
     enum class State { Inactive, Browse, Insert };
 
     // `ansi` is the code page that String fields read through; only datasets with String
@@ -59,7 +59,7 @@ public:
     const CodePage& Ansi() const;
     [[noreturn]] void Fail(std::string_view message) const;  // "<name>: <message>"
 
-protected:
+  protected:
     // Runs the SQL text and holds its result, standing on the first row; returns its columns.
     virtual std::vector<ColumnInfo> Execute() = 0;
     virtual void Release() = 0;
@@ -72,7 +72,7 @@ protected:
     // Writes a started row; the default refuses, for read-only datasets.
     virtual void Insert(std::span<const Value> row);
 
-private:
+  private:
     void BindFields();
 
     std::string name_;

@@ -7,17 +7,17 @@ namespace zv {
 
 // Every failure the user sees; what() is the exact text of the error box.
 class Error : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A failure the database server or client library reported, with its error number.
 class SqlError : public Error {
-public:
+  public:
     SqlError(const std::string& message, int number) : Error(message), number_(number) {}
     int Number() const { return number_; }
 
-private:
+  private:
     int number_;
 };
 

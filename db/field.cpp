@@ -15,11 +15,15 @@ namespace zv {
 
 namespace {
 
-bool IsText(Kind kind) { return kind == Kind::String || kind == Kind::WideString; }
+bool IsText(Kind kind) {
+    return kind == Kind::String || kind == Kind::WideString;
+}
 
 double Number(const Value& v) {
-    if (const auto* d = std::get_if<double>(&v)) return *d;
-    if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(&v))
+        return *d;
+    if (const auto* i = std::get_if<std::int64_t>(&v))
+        return static_cast<double>(*i);
     return 0;
 }
 
@@ -39,9 +43,13 @@ Field::Field(Dataset& dataset, const FieldDef& def)
       fixedChar_(def.fixedChar),
       required_(def.required) {}
 
-const Value& Field::Current() const { return dataset_.CurrentValue(column_); }
+const Value& Field::Current() const {
+    return dataset_.CurrentValue(column_);
+}
 
-bool Field::IsNull() const { return zv::IsNull(Current()); }
+bool Field::IsNull() const {
+    return zv::IsNull(Current());
+}
 
 void Field::BadAccess(std::string_view as) const {
     dataset_.Fail("Cannot access field '" + name_ + "' as type " + std::string(as));
@@ -49,13 +57,17 @@ void Field::BadAccess(std::string_view as) const {
 
 std::u16string Field::AsString() const {
     const auto* text = std::get_if<std::u16string>(&Current());
-    if (!IsText(kind_)) BadAccess("String");
-    if (text == nullptr) return {};
-    if (kind_ == Kind::WideString) return std::u16string(UpToNul(*text));
+    if (!IsText(kind_))
+        BadAccess("String");
+    if (text == nullptr)
+        return {};
+    if (kind_ == Kind::WideString)
+        return std::u16string(UpToNul(*text));
     // 8-bit text: through the code page, cut to Size bytes, ended at the first NUL.
     const CodePage& ansi = dataset_.Ansi();
     std::string bytes = ansi.FromUtf16(*text);
-    if (bytes.size() > static_cast<std::size_t>(size_)) bytes.resize(static_cast<std::size_t>(size_));
+    if (bytes.size() > static_cast<std::size_t>(size_))
+        bytes.resize(static_cast<std::size_t>(size_));
     bytes.resize(std::min(bytes.size(), bytes.find('\0')));
     return ansi.ToUtf16(bytes);
 }
@@ -67,7 +79,8 @@ std::int32_t Field::AsInteger() const {
         const auto* whole = std::get_if<std::int64_t>(&v);
         return whole ? static_cast<std::int32_t>(*whole) : 0;
     }
-    if (kind_ != Kind::Float) BadAccess("Integer");
+    if (kind_ != Kind::Float)
+        BadAccess("Integer");
     const double rounded = std::nearbyint(Number(v));  // the default mode rounds halves to even
     if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
           rounded <= std::numeric_limits<std::int32_t>::max())) {
@@ -78,28 +91,34 @@ std::int32_t Field::AsInteger() const {
 }
 
 double Field::AsFloat() const {
-    if (kind_ != Kind::Float && kind_ != Kind::Integer) BadAccess("Float");
+    if (kind_ != Kind::Float && kind_ != Kind::Integer)
+        BadAccess("Float");
     return Number(Current());
 }
 
 double Field::AsDateTime() const {
-    if (kind_ != Kind::DateTime && kind_ != Kind::Date) BadAccess("DateTime");
+    if (kind_ != Kind::DateTime && kind_ != Kind::Date)
+        BadAccess("DateTime");
     return Number(Current());
 }
 
 void Field::AsWideString(std::u16string_view value) {
-    if (!IsText(kind_)) BadAccess("WideString");
+    if (!IsText(kind_))
+        BadAccess("WideString");
     dataset_.SetValue(column_, std::u16string(CutUtf16(value, static_cast<std::size_t>(size_))));
 }
 
 void Field::AsInteger(std::int32_t value) {
-    if (kind_ == Kind::Float) return dataset_.SetValue(column_, static_cast<double>(value));
-    if (kind_ != Kind::Integer) BadAccess("Integer");
+    if (kind_ == Kind::Float)
+        return dataset_.SetValue(column_, static_cast<double>(value));
+    if (kind_ != Kind::Integer)
+        BadAccess("Integer");
     dataset_.SetValue(column_, static_cast<std::int64_t>(value));
 }
 
 void Field::AsFloat(double value) {
-    if (kind_ != Kind::Float) BadAccess("Float");
+    if (kind_ != Kind::Float)
+        BadAccess("Float");
     dataset_.SetValue(column_, value);
 }
 
@@ -107,7 +126,8 @@ void Field::AsDateTime(double value) {
     if (kind_ == Kind::Date) {
         return dataset_.SetValue(column_, static_cast<double>(OleDayOf(value)));
     }
-    if (kind_ != Kind::DateTime) BadAccess("DateTime");
+    if (kind_ != Kind::DateTime)
+        BadAccess("DateTime");
     dataset_.SetValue(column_, value);
 }
 

@@ -22,7 +22,7 @@ struct FieldDef {
 
 // Typed accessor of one column of its dataset's current (or started) row; holds no value.
 class Field {
-public:
+  public:
     Field(Dataset& dataset, const FieldDef& def);
     Field(const Field&) = delete;
     Field& operator=(const Field&) = delete;
@@ -50,7 +50,7 @@ public:
     int Column() const { return column_; }
     void Bind(int column) { column_ = column; }
 
-private:
+  private:
     const Value& Current() const;
     [[noreturn]] void BadAccess(std::string_view as) const;
 

@@ -28,14 +28,16 @@ double OleFromCivil(const CivilDateTime& t) {
     const std::int64_t day =
         DaysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) -
         kOleEpoch;
-    const double time = (t.hour * 3600.0 + t.minute * 60.0 + t.second + t.nanosecond / 1e9) / 86400.0;
+    const double time =
+        (t.hour * 3600.0 + t.minute * 60.0 + t.second + t.nanosecond / 1e9) / 86400.0;
     return day >= 0 ? static_cast<double>(day) + time : static_cast<double>(day) - time;
 }
 
 std::int64_t OleDayOf(double v) {
     const double ms = std::nearbyint(v * static_cast<double>(kMsPerDay));
     // Beyond a few million years no calendar day is meant.
-    if (!std::isfinite(ms) || std::fabs(ms) > 1e17) throw Error("Invalid date value");
+    if (!std::isfinite(ms) || std::fabs(ms) > 1e17)
+        throw Error("Invalid date value");
     return static_cast<std::int64_t>(ms) / kMsPerDay;
 }
 

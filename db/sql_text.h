@@ -9,7 +9,7 @@ namespace zv {
 
 // The SQL text of a dataset, a list of lines; every change tells the owner.
 class SqlText {
-public:
+  public:
     void Clear() {
         lines_.clear();
         Changed();
@@ -21,7 +21,8 @@ public:
     std::string Text() const {
         std::string text;
         for (const auto& line : lines_) {
-            if (!text.empty()) text += '\n';
+            if (!text.empty())
+                text += '\n';
             text += line;
         }
         return text;
@@ -29,9 +30,10 @@ public:
     bool Empty() const { return Text().find_first_not_of(" \t\r\n") == std::string::npos; }
     void OnChange(std::function<void()> callback) { onChange_ = std::move(callback); }
 
-private:
+  private:
     void Changed() {
-        if (onChange_) onChange_();
+        if (onChange_)
+            onChange_();
     }
     std::vector<std::string> lines_;
     std::function<void()> onChange_;

@@ -76,8 +76,10 @@ std::u16string Utf16FromUtf8(std::string_view text) {
 }
 
 std::u16string_view CutUtf16(std::u16string_view text, std::size_t units) {
-    if (text.size() <= units) return text;
-    if (units > 0 && text[units - 1] >= 0xD800 && text[units - 1] <= 0xDBFF) --units;
+    if (text.size() <= units)
+        return text;
+    if (units > 0 && text[units - 1] >= 0xD800 && text[units - 1] <= 0xDBFF)
+        --units;
     return text.substr(0, units);
 }
 

@@ -10,6 +10,8 @@ namespace zv {
 // (floats, decimals, and date-times in the OLE Automation form).
 using Value = std::variant<std::monostate, std::u16string, std::int64_t, double>;
 
-inline bool IsNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+inline bool IsNull(const Value& v) {
+    return std::holds_alternative<std::monostate>(v);
+}
 
 }  // namespace zv

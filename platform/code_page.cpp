@@ -1,6 +1,7 @@
 #include "platform/code_page.h"
 
 #include <iconv.h>
+#include <locale.h>
 
 #include <cerrno>
 
@@ -9,8 +10,10 @@
 namespace zv {
 
 struct CodePage::Handle {
-    Handle(const std::string& to, const std::string& from) : cd(::iconv_open(to.c_str(), from.c_str())) {
-        if (cd == reinterpret_cast<iconv_t>(-1)) throw Error("iconv_open");
+    Handle(const std::string& to, const std::string& from)
+        : cd(::iconv_open(to.c_str(), from.c_str())) {
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            throw Error("iconv_open");
     }
     ~Handle() { ::iconv_close(cd); }
     Handle(const Handle&) = delete;
@@ -18,18 +21,48 @@ struct CodePage::Handle {
     iconv_t cd;
 };
 
+// iconv finds similar characters through the thread's LC_CTYPE; C.UTF-8 carries the
+// transliteration tables whatever locale the process runs under.
+struct CodePage::Locale {
+    Locale() : loc(::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {}
+    ~Locale() {
+        if (loc)
+            ::freelocale(loc);
+    }
+    Locale(const Locale&) = delete;
+    Locale& operator=(const Locale&) = delete;
+    locale_t loc;
+};
+
 namespace {
+
+// Switches the calling thread's locale for one scope.
+class ThreadLocale {
+  public:
+    explicit ThreadLocale(locale_t loc) : previous_(loc ? ::uselocale(loc) : nullptr) {}
+    ~ThreadLocale() {
+        if (previous_)
+            ::uselocale(previous_);
+    }
+    ThreadLocale(const ThreadLocale&) = delete;
+    ThreadLocale& operator=(const ThreadLocale&) = delete;
+
+  private:
+    locale_t previous_;
+};
 
 bool IsAscii(std::u16string_view text) {
     for (char16_t c : text) {
-        if (c >= 0x80) return false;
+        if (c >= 0x80)
+            return false;
     }
     return true;
 }
 
 bool IsAscii(std::string_view bytes) {
     for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
     }
     return true;
 }
@@ -40,6 +73,7 @@ CodePage::CodePage(std::string name) : name_(std::move(name)) {
     try {
         to_ = std::make_unique<Handle>(name_ + "//TRANSLIT", "UTF-16LE");
         from_ = std::make_unique<Handle>("UTF-16LE", name_);
+        locale_ = std::make_unique<Locale>();
     } catch (const Error&) {
         throw Error("Unknown code page '" + name_ + "'");
     }
@@ -49,9 +83,11 @@ CodePage::~CodePage() = default;
 
 // Every code page offered here is ASCII-compatible, so plain ASCII skips iconv.
 std::string CodePage::FromUtf16(std::u16string_view text) const {
-    if (IsAscii(text)) return std::string(text.begin(), text.end());
+    if (IsAscii(text))
+        return std::string(text.begin(), text.end());
     std::string out;
     out.reserve(text.size());
+    ThreadLocale translit(locale_->loc);
     ::iconv(to_->cd, nullptr, nullptr, nullptr, nullptr);
     char* in = const_cast<char*>(reinterpret_cast<const char*>(text.data()));
     size_t inLeft = text.size() * 2;
@@ -62,7 +98,8 @@ std::string CodePage::FromUtf16(std::u16string_view text) const {
         size_t r = ::iconv(to_->cd, &in, &inLeft, &dst, &dstLeft);
         out.append(buffer, dst);
         if (r == static_cast<size_t>(-1)) {
-            if (errno == E2BIG) continue;
+            if (errno == E2BIG)
+                continue;
             // Unconvertible or broken UTF-16 (a lone surrogate): the default character.
             out.push_back('?');
             size_t skip = inLeft >= 2 ? 2 : inLeft;
@@ -74,7 +111,8 @@ std::string CodePage::FromUtf16(std::u16string_view text) const {
 }
 
 std::u16string CodePage::ToUtf16(std::string_view bytes) const {
-    if (IsAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
+    if (IsAscii(bytes))
+        return std::u16string(bytes.begin(), bytes.end());
     std::u16string out;
     out.reserve(bytes.size());
     ::iconv(from_->cd, nullptr, nullptr, nullptr, nullptr);
@@ -87,7 +125,8 @@ std::u16string CodePage::ToUtf16(std::string_view bytes) const {
         size_t r = ::iconv(from_->cd, &in, &inLeft, &dst, &dstLeft);
         out.append(buffer, reinterpret_cast<char16_t*>(dst));
         if (r == static_cast<size_t>(-1)) {
-            if (errno == E2BIG) continue;
+            if (errno == E2BIG)
+                continue;
             out.push_back(u'\uFFFD');
             ++in;
             --inLeft;

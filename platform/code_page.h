@@ -9,7 +9,7 @@ namespace zv {
 // One 8-bit code page and the conversions between it and UTF-16, through iconv.
 // Stands for the machine's ANSI code page, which Linux does not have.
 class CodePage {
-public:
+  public:
     explicit CodePage(std::string name);  // throws zv::Error for a name iconv does not know
     ~CodePage();
     CodePage(const CodePage&) = delete;
@@ -23,11 +23,13 @@ public:
     // A byte the code page does not define becomes U+FFFD.
     std::u16string ToUtf16(std::string_view bytes) const;
 
-private:
+  private:
     struct Handle;
+    struct Locale;
     std::string name_;
     std::unique_ptr<Handle> to_;    // UTF-16 -> code page, best fit
     std::unique_ptr<Handle> from_;  // code page -> UTF-16
+    std::unique_ptr<Locale> locale_;
 };
 
 }  // namespace zv

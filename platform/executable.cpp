@@ -2,6 +2,8 @@
 
 namespace zv {
 
-std::filesystem::path ExecutablePath() { return std::filesystem::read_symlink("/proc/self/exe"); }
+std::filesystem::path ExecutablePath() {
+    return std::filesystem::read_symlink("/proc/self/exe");
+}
 
 }  // namespace zv

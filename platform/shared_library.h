@@ -7,7 +7,7 @@ namespace zv {
 
 // A shared library loaded by path, unloaded when the owner goes.
 class SharedLibrary {
-public:
+  public:
     struct LoadFailure : std::runtime_error {
         enum class Reason { Missing, NotLoadable };
         LoadFailure(Reason r, const std::string& detail) : std::runtime_error(detail), reason(r) {}
@@ -24,7 +24,7 @@ public:
     // nullptr when the library has no such symbol.
     void* Symbol(const char* name) const;
 
-private:
+  private:
     void* handle_;
 };
 

@@ -6,9 +6,9 @@ namespace zv {
 
 // What one cycle did, for the --verbose line and the service status.
 struct CycleSummary {
-    int lines = 0;          // pending lines read from the ERP
-    int headers = 0;        // pending headers read (0 when the cycle ended before the headers)
-    long long articles = 0; // rows each insert added
+    int lines = 0;           // pending lines read from the ERP
+    int headers = 0;         // pending headers read (0 when the cycle ended before the headers)
+    long long articles = 0;  // rows each insert added
     long long orders = 0;
     long long orderLines = 0;
     bool reachedEnd = false;  // the cycle ran to its last step

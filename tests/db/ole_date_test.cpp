@@ -1,1 +1,47 @@
 #include <gtest/gtest.h>
+
+#include "db/error.h"
+#include "db/ole_date.h"
+
+#include <limits>
+
+namespace zv {
+namespace {
+
+struct OleCase {
+    CivilDateTime civil;
+    double ole;
+};
+
+void PrintTo(const OleCase& c, std::ostream* os) {
+    *os << c.ole;
+}
+
+class OleFromCivilTest : public ::testing::TestWithParam<OleCase> {};
+
+TEST_P(OleFromCivilTest, MatchesTheAutomationForm) {
+    EXPECT_NEAR(OleFromCivil(GetParam().civil), GetParam().ole, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OleFromCivilTest,
+                         ::testing::Values(OleCase{{1899, 12, 30}, 0.0}, OleCase{{1900, 1, 1}, 2.0},
+                                           OleCase{{1899, 12, 30, 12}, 0.5},
+                                           OleCase{{1899, 12, 29, 6}, -1.25},
+                                           OleCase{{1899, 12, 29}, -1.0},
+                                           OleCase{{2021, 6, 21, 15, 30}, 44368.0 + 15.5 / 24},
+                                           OleCase{{9999, 12, 31}, 2958465.0}));
+
+TEST(CivilFromOleDay, RoundTripsEveryDayOfAWideRange) {
+    for (std::int64_t day = -700000; day <= 3000000; day += 997) {
+        CivilDateTime c = CivilFromOleDay(day);
+        EXPECT_EQ(OleFromCivil(c), static_cast<double>(day)) << day;
+    }
+}
+
+TEST(OleDayOf, RefusesValuesThatNameNoDay) {
+    EXPECT_THROW(OleDayOf(1e300), Error);
+    EXPECT_THROW(OleDayOf(std::numeric_limits<double>::quiet_NaN()), Error);
+}
+
+}  // namespace
+}  // namespace zv
