@@ -1,0 +1,32 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace zv {
+
+class Dataset;
+class Field;
+
+// One value of a row copy: the source field and how it is read, the target field and how it
+// is written.
+struct FieldCopy {
+    enum class Read { String, Integer, Float, DateTime };
+    enum class Write { WideString, Integer, Float, DateTime };
+    std::string_view source;
+    Read read;
+    std::string_view target;
+    Write write;
+};
+
+// ERP pending line -> snapshot row, in the order the values are set.
+extern const FieldCopy kLineCopy[10];
+// ERP pending header -> staging row.
+extern const FieldCopy kHeaderCopy[12];
+
+// Walks `source` from its current row to its end, posting one `target` row per source row.
+// Returns the number of rows posted. An error ends the walk; rows posted before it stay.
+int CopyRows(Dataset& source, Dataset& target, std::span<const FieldCopy> copy);
+
+}  // namespace zv
