@@ -1,0 +1,88 @@
+# Shell helpers shared by the scripts. Sourced, not run; expects bash with `set -euo pipefail`.
+
+zv_say() { printf '%s\n' "$*" >&2; }
+zv_die() {
+    printf '%s: %s\n' "${0##*/}" "$*" >&2
+    exit 1
+}
+
+# Single-quotes a value for a POSIX shell.
+zv_quote() {
+    local q="'\\''"
+    printf "'%s'" "${1//\'/$q}"
+}
+
+zv_is_root() { [[ $(id -u) -eq 0 ]]; }
+
+# True while PID is a live process (a zombie waiting for its reaper counts as gone).
+zv_alive() {
+    local pid=$1 stat
+    [[ $pid =~ ^[0-9]+$ ]] || return 1
+    stat=$(cat "/proc/$pid/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [[ ${stat:0:1} != Z ]]
+}
+
+# True when PID is alive and runs the program NAME (guards against a recycled pid).
+zv_alive_as() {
+    local pid=$1 name=$2 comm
+    zv_alive "$pid" || return 1
+    comm=$(cat "/proc/$pid/comm" 2>/dev/null) || return 1
+    [[ $comm == "$name" ]]
+}
+
+# Waits up to SECONDS for PID to end; false when it is still alive.
+zv_wait_gone() {
+    local pid=$1 seconds=$2 i
+    for ((i = 0; i < seconds * 20; i++)); do
+        zv_alive "$pid" || return 0
+        sleep 0.05
+    done
+    ! zv_alive "$pid"
+}
+
+# True when any IPv4/IPv6 socket has local TCP port PORT (listening or not).
+zv_port_taken() {
+    local hex
+    hex=$(printf '%04X' "$1")
+    cat /proc/net/tcp /proc/net/tcp6 2>/dev/null |
+        awk -v p=":$hex" 'NR > 1 && substr($2, length($2) - 4) == p { found = 1 } END { exit !found }'
+}
+
+# First port from START on that no socket uses and that is not among the further arguments.
+zv_free_port() {
+    local start=$1 port skip
+    shift
+    for ((port = start; port < start + 200; port++)); do
+        for skip in "$@"; do
+            [[ $port == "$skip" ]] && continue 2
+        done
+        zv_port_taken "$port" || {
+            echo "$port"
+            return 0
+        }
+    done
+    return 1
+}
+
+# A random alphanumeric password: safe unquoted in SQL literals, option files and shells.
+zv_random_password() {
+    local pw
+    pw=$(head -c 64 /dev/urandom | base64 -w0 | tr -dc 'A-Za-z0-9')
+    printf '%s' "${pw:0:24}"
+}
+
+# Absolute path of the MariaDB client library, as the dynamic loader would find it.
+zv_mariadb_library() {
+    local arch path
+    arch=$(gcc -print-multiarch 2>/dev/null || true)
+    for path in ${arch:+/usr/lib/$arch/libmariadb.so.3 /lib/$arch/libmariadb.so.3}; do
+        [[ -e $path ]] && {
+            echo "$path"
+            return 0
+        }
+    done
+    path=$(/sbin/ldconfig -p 2>/dev/null | awk '$1 == "libmariadb.so.3" { print $NF; exit }')
+    [[ -n $path ]] || return 1
+    echo "$path"
+}
