@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell helpers shared by the scripts. Sourced, not run; expects bash with `set -euo pipefail`.
 
 zv_say() { printf '%s\n' "$*" >&2; }
@@ -43,10 +44,14 @@ zv_wait_gone() {
 
 # True when any IPv4/IPv6 socket has local TCP port PORT (listening or not).
 zv_port_taken() {
-    local hex
+    local hex file tables=()
     hex=$(printf '%04X' "$1")
-    cat /proc/net/tcp /proc/net/tcp6 2>/dev/null |
-        awk -v p=":$hex" 'NR > 1 && substr($2, length($2) - 4) == p { found = 1 } END { exit !found }'
+    for file in /proc/net/tcp /proc/net/tcp6; do
+        [[ -r $file ]] && tables+=("$file")
+    done
+    ((${#tables[@]})) || return 1
+    awk -v p=":$hex" 'FNR > 1 && substr($2, length($2) - 4) == p { found = 1 } END { exit !found }' \
+        "${tables[@]}"
 }
 
 # First port from START on that no socket uses and that is not among the further arguments.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The private MariaDB server that holds the production database. Sourced by scripts/servers.
 # Everything lives in $1 (the server's own directory); the root password travels in MYSQL_PWD so
 # that it never shows on a command line.
@@ -76,12 +77,18 @@ zv_mariadb_provision() {
         accounts+=("$account IDENTIFIED BY '$password'")
     done < <(MYSQL_PWD='' zv_mariadb_client "$dir" \
         -e "SELECT CONCAT(QUOTE(user), '@', QUOTE(host)) FROM mysql.user WHERE user = 'root'")
-    ((${#accounts[@]})) || zv_die "the new MariaDB server has no root account"
-    {
-        local IFS=,
-        echo "ALTER USER ${accounts[*]};"
-        zv_mariadb_schema_sql "$sql_dir"
-    } | MYSQL_PWD='' zv_mariadb_client "$dir"
+    ((${#accounts[@]})) || {
+        zv_say "the new MariaDB server has no root account"
+        return 1
+    }
+    # The client echoes a failing statement: keep the password out of what it prints.
+    local errors
+    if ! errors=$(IFS=, && echo "ALTER USER ${accounts[*]};" |
+        MYSQL_PWD='' zv_mariadb_client "$dir" 2>&1); then
+        zv_say "${errors//$password/...}"
+        return 1
+    fi
+    zv_mariadb_schema_sql "$sql_dir" | MYSQL_PWD=$password zv_mariadb_client "$dir"
 }
 
 # The production database with its tables, replacing whatever tables and views it holds.

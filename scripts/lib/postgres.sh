@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The private PostgreSQL server that stands in for the ERP database. Sourced by scripts/servers.
 # Everything lives in $1 (the server's own directory). PostgreSQL refuses to run as root, so
 # under root the server runs as the postgres account and $1 belongs to it.
