@@ -1,0 +1,45 @@
+#include "db/production/insert_statement.h"
+
+#include "db/production/sql_literal.h"
+#include "db/text.h"
+
+namespace zv {
+
+namespace {
+
+std::string Literal(const InsertColumn& column, const Value& value,
+                    const std::function<std::string(std::string_view)>& escape) {
+    if (const auto* text = std::get_if<std::u16string>(&value)) {
+        return "'" + escape(Utf8FromUtf16(*text)) + "'";
+    }
+    if (const auto* whole = std::get_if<std::int64_t>(&value))
+        return std::to_string(*whole);
+    if (const auto* number = std::get_if<double>(&value)) {
+        if (column.kind == Kind::Date)
+            return DateLiteral(*number);
+        if (column.kind == Kind::DateTime)
+            return DateTimeLiteral(*number);
+        return FloatLiteral(*number);
+    }
+    return "DEFAULT";
+}
+
+}  // namespace
+
+std::string InsertStatement(std::string_view table, std::span<const InsertColumn> columns,
+                            std::span<const Value> row,
+                            const std::function<std::string(std::string_view)>& escape) {
+    std::string names;
+    std::string values;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) {
+            names += ", ";
+            values += ", ";
+        }
+        names += QuoteIdentifier(columns[i].name);
+        values += Literal(columns[i], i < row.size() ? row[i] : Value{}, escape);
+    }
+    return "INSERT INTO " + std::string(table) + " (" + names + ") VALUES (" + values + ")";
+}
+
+}  // namespace zv

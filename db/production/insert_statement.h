@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "db/kind.h"
+#include "db/value.h"
+
+namespace zv {
+
+// A column of the table a row goes to: its name there and the kind its field has.
+struct InsertColumn {
+    std::string name;
+    Kind kind;
+};
+
+// "INSERT INTO t (a, b) VALUES (...)" with every value as a literal: text through `escape`
+// (UTF-8 in, escaped for the connection out) in single quotes, NULL as DEFAULT so the column
+// takes what the table defines. `table` is already quoted; doubles must be finite.
+std::string InsertStatement(std::string_view table, std::span<const InsertColumn> columns,
+                            std::span<const Value> row,
+                            const std::function<std::string(std::string_view)>& escape);
+
+}  // namespace zv

@@ -1,0 +1,32 @@
+#include "db/production/mysql_result.h"
+
+namespace zv {
+
+MysqlResult::MysqlResult(const MysqlApi& api, MYSQL_RES* result) : api_(api), result_(result) {
+    Next();
+}
+
+MysqlResult::~MysqlResult() {
+    api_.free_result(result_);
+}
+
+std::span<const MYSQL_FIELD> MysqlResult::Fields() const {
+    return {api_.fetch_fields(result_), api_.num_fields(result_)};
+}
+
+std::uint64_t MysqlResult::RowCount() const {
+    return api_.num_rows(result_);
+}
+
+void MysqlResult::Next() {
+    row_ = api_.fetch_row(result_);
+    lengths_ = row_ ? api_.fetch_lengths(result_) : nullptr;
+}
+
+std::optional<std::string_view> MysqlResult::Cell(std::size_t column) const {
+    if (row_ == nullptr || row_[column] == nullptr)
+        return std::nullopt;
+    return std::string_view(row_[column], lengths_[column]);
+}
+
+}  // namespace zv

@@ -1,0 +1,84 @@
+#include "db/production/mysql_session.h"
+
+#include "db/error.h"
+
+namespace zv {
+
+namespace {
+
+std::string Trimmed(const char* text) {
+    std::string_view s = text ? text : "";
+    const auto first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1));
+}
+
+bool IsUtf8(std::string_view name) {
+    return name == "utf8" || name == "utf8mb3";
+}
+
+}  // namespace
+
+MysqlSession::MysqlSession(const MysqlApi& api, const Settings& settings)
+    : api_(api), mysql_(api.init(nullptr)) {
+    if (mysql_ == nullptr)
+        throw Error("Cannot connect to SQL server");
+    const char* host = settings.host.empty() ? nullptr : settings.host.c_str();
+    if (api_.real_connect(mysql_, host, settings.user.c_str(), settings.password.c_str(),
+                          settings.database.c_str(), settings.port, nullptr,
+                          CLIENT_CONNECT_WITH_DB) == nullptr) {
+        const std::string text = Trimmed(api_.error(mysql_));
+        const int number = static_cast<int>(api_.errno_(mysql_));
+        api_.close(mysql_);
+        if (text.empty())
+            throw Error("Cannot connect to SQL server");
+        throw SqlError("SQL Error: " + text, number);
+    }
+    // mysql_set_character_set sends SET NAMES and keeps the client's escaping in step.
+    if (!IsUtf8(api_.character_set_name(mysql_)) && api_.set_character_set(mysql_, "utf8") != 0) {
+        const std::string text = Trimmed(api_.error(mysql_));
+        const int number = static_cast<int>(api_.errno_(mysql_));
+        api_.close(mysql_);
+        throw SqlError("SQL Error: " + text, number);
+    }
+}
+
+MysqlSession::~MysqlSession() {
+    api_.close(mysql_);
+}
+
+void MysqlSession::Raise() const {
+    throw SqlError("SQL Error: " + Trimmed(api_.error(mysql_)),
+                   static_cast<int>(api_.errno_(mysql_)));
+}
+
+void MysqlSession::Execute(std::string_view sql) {
+    if (api_.real_query(mysql_, sql.data(), sql.size()) != 0)
+        Raise();
+}
+
+bool MysqlSession::HasResult() const {
+    return api_.field_count(mysql_) != 0;
+}
+
+std::unique_ptr<MysqlResult> MysqlSession::StoreResult() {
+    if (!HasResult())
+        return nullptr;
+    MYSQL_RES* result = api_.store_result(mysql_);
+    if (result == nullptr)
+        Raise();
+    return std::make_unique<MysqlResult>(api_, result);
+}
+
+std::int64_t MysqlSession::AffectedRows() const {
+    return static_cast<std::int64_t>(api_.affected_rows(mysql_));
+}
+
+std::string MysqlSession::Escape(std::string_view utf8) const {
+    std::string out(utf8.size() * 2 + 1, '\0');
+    out.resize(api_.real_escape_string(mysql_, out.data(), utf8.data(), utf8.size()));
+    return out;
+}
+
+}  // namespace zv

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <mysql.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "db/production/client_library.h"
+#include "db/production/mysql_result.h"
+
+namespace zv {
+
+// One open connection to the server: owns the MYSQL handle and closes it when the owner goes.
+class MysqlSession {
+  public:
+    struct Settings {
+        std::string host;  // empty: the client library's local default
+        std::string user;
+        std::string password;
+        std::string database;
+        unsigned port;
+    };
+
+    // Connects and selects the "utf8" character set; throws zv::SqlError with the client's
+    // text, or zv::Error when the client gives none.
+    MysqlSession(const MysqlApi& api, const Settings& settings);
+    ~MysqlSession();
+    MysqlSession(const MysqlSession&) = delete;
+    MysqlSession& operator=(const MysqlSession&) = delete;
+
+    // Sends one statement; throws zv::SqlError when the server refuses it.
+    void Execute(std::string_view sql);
+    // The whole result of the last statement; nullptr when it produced none.
+    std::unique_ptr<MysqlResult> StoreResult();
+    bool HasResult() const;
+    std::int64_t AffectedRows() const;
+    // Escapes UTF-8 text for a quoted literal in the connection's character set.
+    std::string Escape(std::string_view utf8) const;
+
+  private:
+    [[noreturn]] void Raise() const;
+
+    const MysqlApi& api_;
+    MYSQL* mysql_;
+};
+
+}  // namespace zv

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zv {
+
+class ClientLibrary;
+class MysqlSession;
+class ProductionDataset;
+
+// The Connector/C library the build found; where the client library is loaded from unless
+// the command line names another.
+std::string DefaultLibraryLocation();
+
+// The connection to the production database `manufab` through the MySQL client library,
+// which it loads from its library location on the first connect and keeps loaded.
+// It must outlive the datasets bound to it.
+class ProductionConnection {
+  public:
+    static constexpr const char* kDatabase = "manufab";
+
+    explicit ProductionConnection(std::string libraryLocation, unsigned port = 3306);
+    ~ProductionConnection();
+    ProductionConnection(const ProductionConnection&) = delete;
+    ProductionConnection& operator=(const ProductionConnection&) = delete;
+
+    // Taken by the next connect.
+    void HostName(std::string host) { host_ = std::move(host); }
+    void User(std::string user) { user_ = std::move(user); }
+    void Password(std::string password) { password_ = std::move(password); }
+    const std::string& HostName() const { return host_; }
+    const std::string& User() const { return user_; }
+    const std::string& LibraryLocation() const { return libraryLocation_; }
+    unsigned Port() const { return port_; }
+
+    // Switching off closes every dataset bound to the connection; the same value again does
+    // nothing.
+    void Connected(bool on);
+    bool Connected() const { return session_ != nullptr; }
+
+    // The open session, connecting first when the connection is closed.
+    MysqlSession& Session();
+
+  private:
+    friend class ProductionDataset;
+    void Attach(ProductionDataset& dataset);
+    void Detach(ProductionDataset& dataset);
+    void CloseDatasets();
+
+    std::string libraryLocation_;
+    unsigned port_;
+    std::string host_;
+    std::string user_;
+    std::string password_;
+    std::unique_ptr<ClientLibrary> library_;
+    std::unique_ptr<MysqlSession> session_;
+    std::vector<ProductionDataset*> datasets_;
+};
+
+}  // namespace zv

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "db/dataset.h"
+#include "db/dataset_decl.h"
+#include "db/production/insert_statement.h"
+
+namespace zv {
+
+class MysqlResult;
+class ProductionConnection;
+struct ColumnFacts;
+
+// A dataset on the production connection. Open transfers the whole result; a posted row is
+// inserted at once and not kept, only counted.
+class ProductionDataset : public Dataset {
+  public:
+    ProductionDataset(const DatasetDecl& decl, ProductionConnection& connection);
+    ~ProductionDataset() override;
+
+    void ExecSQL() override;
+    long long RowsAffected() const { return rowsAffected_; }
+
+  protected:
+    std::vector<ColumnInfo> Execute() override;
+    void Release() override;
+    bool AtEnd() const override;
+    void Advance() override;
+    int CountRows() override;
+    const Value& RowValue(int column) const override;
+    bool Accepts(Kind field, Kind column) const override;
+    void Insert(std::span<const Value> row) override;
+
+  private:
+    friend class ProductionConnection;
+    ProductionConnection& Connection() const;
+
+    ProductionConnection* connection_;
+    std::unique_ptr<MysqlResult> result_;
+    std::vector<ColumnFacts> facts_;
+    std::vector<InsertColumn> targets_;
+    std::string table_;  // quoted; empty when the result is not the columns of one table
+    // Cells of the current row, converted when first read.
+    mutable std::vector<std::optional<Value>> row_;
+    std::int64_t posted_ = 0;
+    long long rowsAffected_ = 0;
+};
+
+}  // namespace zv

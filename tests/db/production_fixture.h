@@ -1,0 +1,55 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/dataset_decl.h"
+#include "db/production/production_connection.h"
+#include "db/production/production_dataset.h"
+
+namespace zv::test {
+
+// A production connection with the settings of the private MariaDB server.
+std::unique_ptr<ProductionConnection> ServerConnection(std::string password);
+std::unique_ptr<ProductionConnection> ServerConnection();
+
+// Tests against the private server: scratch tables of their own in `manufab`, made and dropped
+// through the dataset layer, named per process so parallel runs do not meet.
+class ProductionTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates a scratch table "(<columns>)" and returns its name; dropped after the test.
+    std::string Table(std::string_view base, std::string_view columns);
+    // Runs one statement through qaux.
+    long long Run(const std::string& sql);
+    // The value of a one-column, one-row query as text ("NULL" for NULL).
+    std::string Scalar(const std::string& sql);
+
+    std::unique_ptr<ProductionConnection> connection;
+    std::unique_ptr<ProductionDataset> qaux;
+
+  private:
+    std::vector<std::string> tables_;
+};
+
+// A dataset declaration whose texts live as long as it does.
+struct OwnedDecl {
+    OwnedDecl(std::string name, std::string sql, std::vector<FieldDef> fields);
+    OwnedDecl(const OwnedDecl&) = delete;
+    OwnedDecl& operator=(const OwnedDecl&) = delete;
+    const DatasetDecl& Decl() const { return decl; }
+
+    std::string name;
+    std::string sql;
+    std::vector<std::string> fieldNames;
+    std::vector<FieldDef> fields;
+    DatasetDecl decl;
+};
+
+}  // namespace zv::test
