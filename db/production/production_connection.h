@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zv {
@@ -16,7 +17,7 @@ std::string DefaultLibraryLocation();
 
 // The connection to the production database `manufab` through the MySQL client library,
 // which it loads from its library location on the first connect and keeps loaded.
-// It must outlive the datasets bound to it.
+// Datasets still bound to it when it goes are closed and fail when used again.
 class ProductionConnection {
   public:
     static constexpr const char* kDatabase = "manufab";
