@@ -76,6 +76,21 @@ TEST_F(ProductionTest, AnotherConnectionGoingAwayLeavesThisOneWorking) {
     EXPECT_EQ(Scalar("select 'again'"), "again");
 }
 
+TEST(ProductionConnectionLifetime, ADatasetThatOutlivesItsConnectionIsClosedAndRefusesWork) {
+    auto connection = test::ServerConnection();
+    ProductionDataset qaux(kQaux, *connection);
+    qaux.SQL.Add("select 1");
+    qaux.Open();
+    connection.reset();
+    EXPECT_FALSE(qaux.Active());
+    try {
+        qaux.Open();
+        FAIL() << "opened without a connection";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "qaux: The production connection is gone");
+    }
+}
+
 // A port where nothing listens: bound and released again.
 unsigned ClosedPort() {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
