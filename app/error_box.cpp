@@ -1,0 +1,29 @@
+#include "app/error_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+
+#include "app/error_text.h"
+
+namespace zv::app {
+
+void MessageErrorBox::Show(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+void StandardErrorBox::Show(const QString& title, const QString& text) {
+    const QByteArray record = ErrorRecord(title, text).toUtf8();
+    // One write, so that records of other writers do not interleave with it.
+    std::fwrite(record.constData(), 1, static_cast<std::size_t>(record.size()), stderr);
+    std::fflush(stderr);
+}
+
+QString ErrorRecord(const QString& title, const QString& text) {
+    return OneLine(title) + QStringLiteral(": ") + OneLine(text) + u'\n';
+}
+
+}  // namespace zv::app

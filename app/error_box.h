@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace zv::app {
+
+// Where the program shows an error. Show returns once the user has dismissed it.
+class ErrorBox {
+  public:
+    virtual ~ErrorBox() = default;
+    virtual void Show(const QString& title, const QString& text) = 0;
+};
+
+// Desktop: a message box with the error icon and one OK button, modal to every window of the
+// program, owned by the active window when there is one.
+class MessageErrorBox : public ErrorBox {
+  public:
+    void Show(const QString& title, const QString& text) override;
+};
+
+// Headless: one record "TITLE: TEXT" on standard error; nobody has to dismiss it.
+class StandardErrorBox : public ErrorBox {
+  public:
+    void Show(const QString& title, const QString& text) override;
+};
+
+// The record that StandardErrorBox writes, line break included.
+QString ErrorRecord(const QString& title, const QString& text);
+
+}  // namespace zv::app

@@ -1,0 +1,127 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <limits>
+#include <string_view>
+
+namespace zv::app {
+
+namespace {
+
+// A whole number in [low, high], all of the text.
+long long Number(std::string_view option, std::string_view text, long long low, long long high) {
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+        throw OptionError("option '" + std::string(option) + "' needs a whole number from " +
+                          std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+                          std::string(text) + "'");
+    }
+    return value;
+}
+
+}  // namespace
+
+Options ParseOptions(std::span<const char* const> args) {
+    Options options;
+    bool minimized = false;
+    bool maximized = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        std::optional<std::string_view> inlineValue;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            inlineValue = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+        }
+        auto value = [&]() -> std::string {
+            std::string_view v;
+            if (inlineValue) {
+                v = *inlineValue;
+            } else if (i + 1 < args.size()) {
+                v = args[++i];
+            }
+            if (v.empty())
+                throw OptionError("option '" + std::string(arg) + "' needs a value");
+            return std::string(v);
+        };
+        auto flag = [&](bool& target) {
+            if (inlineValue) {
+                throw OptionError("option '" + std::string(arg) + "' takes no value");
+            }
+            target = true;
+        };
+        bool stop = false;
+        if (arg == "--help" || arg == "--version") {
+            flag(stop);
+            options.action = arg == "--help" ? Options::Action::Help : Options::Action::Version;
+            return options;
+        } else if (arg == "--config") {
+            options.configFile = value();
+        } else if (arg == "--headless") {
+            flag(options.headless);
+        } else if (arg == "--cycles") {
+            options.cycles =
+                static_cast<int>(Number(arg, value(), 1, std::numeric_limits<int>::max()));
+        } else if (arg == "--interval") {
+            options.interval =
+                static_cast<int>(Number(arg, value(), 1, std::numeric_limits<int>::max()));
+        } else if (arg == "--mysql-library") {
+            options.mysqlLibrary = value();
+        } else if (arg == "--mysql-port") {
+            options.mysqlPort = static_cast<unsigned>(Number(arg, value(), 1, 65535));
+        } else if (arg == "--erp-driver") {
+            options.erpDriver = value();
+        } else if (arg == "--codepage") {
+            options.codePage = value();
+        } else if (arg == "--verbose") {
+            flag(options.verbose);
+        } else if (arg == "--minimized") {
+            flag(minimized);
+        } else if (arg == "--maximized") {
+            flag(maximized);
+        } else if (arg.starts_with("-")) {
+            throw OptionError("unknown option '" + std::string(arg) + "'; see --help");
+        } else {
+            throw OptionError("unexpected argument '" + std::string(arg) + "'; see --help");
+        }
+    }
+    if (minimized && maximized) {
+        throw OptionError("options '--minimized' and '--maximized' exclude each other");
+    }
+    if (minimized)
+        options.show = ShowCommand::Minimized;
+    if (maximized)
+        options.show = ShowCommand::Maximized;
+    return options;
+}
+
+std::string UsageText(const std::string& program) {
+    return "Usage: " + program + R"( [OPTION]...
+Copies pending customer orders from the ERP database into the production database.
+Production host, user and password and the ERP connection string come from config.ini.
+
+  --config FILE          read FILE instead of config.ini beside the executable
+  --headless             run without a window; errors go to standard error
+  --interval MS          milliseconds between cycles (default 10000, at least 1)
+  --cycles N             end after the N-th cycle, or when a cycle leaves the timer off
+  --mysql-library PATH   MySQL or MariaDB client library to load
+  --mysql-port N         TCP port of the production server (default 3306)
+  --erp-driver NAME      ODBC driver for an ERP connection string in the ADO form
+                         (default FreeTDS)
+  --codepage NAME        8-bit code page of config.ini and of ERP text (default CP1252)
+  --verbose              write one summary line per cycle to standard error
+  --minimized            show the window minimised
+  --maximized            show the window maximised
+  --help                 show this help and exit
+  --version              show the version and exit
+
+Exit status: 0 after a close or a stop signal, 1 when the program could not start,
+2 for a bad option, 3 when --cycles ran out and an error was reported.
+)";
+}
+
+std::string VersionText(const std::string& program) {
+    return program + " " ZV_VERSION "\n";
+}
+
+}  // namespace zv::app

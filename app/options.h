@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace zv::app {
+
+// How the window is first shown, standing for the show command a shortcut passes on Windows.
+enum class ShowCommand { Normal, Minimized, Maximized };
+
+// What the command line configures beyond config.ini.
+struct Options {
+    enum class Action { Run, Help, Version };
+    Action action = Action::Run;
+
+    std::string configFile;  // empty: config.ini beside the executable
+    bool headless = false;
+    std::optional<int> cycles;                // end after this many cycles
+    int interval = 10000;                     // ms between ticks
+    std::optional<std::string> mysqlLibrary;  // unset: the library found at build time
+    unsigned mysqlPort = 3306;
+    std::string erpDriver = "FreeTDS";
+    std::string codePage = "CP1252";
+    bool verbose = false;
+    ShowCommand show = ShowCommand::Normal;
+};
+
+// A command line that cannot be run; what() is one line for standard error.
+struct OptionError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The arguments after the program name.
+Options ParseOptions(std::span<const char* const> args);
+
+// --help and --version texts, each ending in a line break.
+std::string UsageText(const std::string& program);
+std::string VersionText(const std::string& program);
+
+}  // namespace zv::app

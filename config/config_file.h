@@ -1,0 +1,26 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zv {
+
+// The first five lines of config.ini, as raw bytes in the configured code page; a line the
+// file does not have is empty.
+using ConfigLines = std::array<std::string, 5>;
+
+// Where config.ini lives when no other file is named: beside the executable.
+std::filesystem::path ConfigFileBeside(const std::filesystem::path& executable);
+
+// Splits file contents into lines: a line ends at LF or CR LF, a CR not followed by LF is
+// dropped, a byte 26 (Ctrl-Z) ends the file. Nothing is trimmed; a byte-order mark is data.
+ConfigLines SplitConfigLines(std::string_view bytes);
+
+// Reads and closes the file before returning. Throws zv::Error with the user's text: "The
+// specified file was not found", "File access denied", "Too many open files", "Invalid
+// filename" or "I/O error <errno>".
+ConfigLines ReadConfigFile(const std::string& path);
+
+}  // namespace zv

@@ -1,0 +1,84 @@
+#include "platform/termination.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+#include "db/error.h"
+
+namespace zv {
+
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGINT};
+
+// A signal handler can reach nothing but static storage: the write end of the live instance.
+std::atomic<int> writeEnd{-1};
+
+void OnSignal(int signal) {
+    const int saved = errno;
+    const char byte = static_cast<char>(signal);
+    // Non-blocking: a full pipe already says that a stop was requested.
+    [[maybe_unused]] ssize_t n = ::write(writeEnd.load(), &byte, 1);
+    errno = saved;
+}
+
+[[noreturn]] void Fail() {
+    throw Error(std::strerror(errno));
+}
+
+}  // namespace
+
+TerminationSignals::TerminationSignals() {
+    static_assert(std::size(kSignals) == std::size(decltype(previous_){}));
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        Fail();
+    readFd_ = fds[0];
+    writeFd_ = fds[1];
+    int expected = -1;
+    if (!writeEnd.compare_exchange_strong(expected, writeFd_)) {
+        ::close(readFd_);
+        ::close(writeFd_);
+        throw Error("Signal handling is already installed");
+    }
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    // Restart interrupted calls: the database client libraries do not all retry on EINTR.
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        ::sigaction(kSignals[i], &action, &previous_[i]);
+    }
+}
+
+TerminationSignals::~TerminationSignals() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        ::sigaction(kSignals[i], &previous_[i], nullptr);
+    }
+    writeEnd.store(-1);
+    ::close(readFd_);
+    ::close(writeFd_);
+}
+
+bool TerminationSignals::Drain() {
+    bool any = false;
+    char buffer[64];
+    for (;;) {
+        const ssize_t n = ::read(readFd_, buffer, sizeof buffer);
+        if (n > 0) {
+            any = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        return any;
+    }
+}
+
+}  // namespace zv

@@ -1,0 +1,97 @@
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "app/application.h"
+#include "app/timer.h"
+#include "platform/service_notifier.h"
+#include "tests/app/qt_print.h"
+#include "tests/app/scripted_box.h"
+
+namespace zv::app {
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    ServiceNotifier notifier;
+    test::ScriptedBox box;
+    Application application{"zovu", box, notifier};
+};
+
+TEST_F(MainWindowTest, IsAnEmptySizeableForm1OfTheDesignedSize) {
+    MainWindow window(application);
+    window.Show(ShowCommand::Normal);
+    const qreal scale = QGuiApplication::primaryScreen()->logicalDotsPerInch() / 96.0;
+    EXPECT_EQ(window.windowTitle(), "Form1");
+    EXPECT_EQ(window.size(), QSize(qRound(814 * scale), qRound(364 * scale)));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isWindow());
+    EXPECT_TRUE(window.children().isEmpty() ||
+                window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
+    EXPECT_LT(window.minimumSize().width(), window.width());  // sizeable
+    EXPECT_GT(window.maximumSize().width(), window.width());
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_EQ(window.backgroundRole(), QPalette::Button);
+    EXPECT_EQ(window.font().pixelSize(), qRound(11 * scale));
+    EXPECT_FALSE(window.windowIcon().isNull());
+}
+
+TEST_F(MainWindowTest, StartsMinimisedOrMaximisedWhenAsked) {
+    MainWindow minimised(application);
+    minimised.Show(ShowCommand::Minimized);
+    EXPECT_TRUE(minimised.windowState().testFlag(Qt::WindowMinimized));
+    MainWindow maximised(application);
+    maximised.Show(ShowCommand::Maximized);
+    EXPECT_TRUE(maximised.windowState().testFlag(Qt::WindowMaximized));
+}
+
+// Records the order of cycle starts, cycle ends and close events.
+class Journal : public QObject {
+  public:
+    std::vector<std::string> entries;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close)
+            entries.push_back("close");
+        return false;
+    }
+};
+
+TEST_F(MainWindowTest, AClosingRequestedDuringACycleWaitsForItAndNoCycleFollows) {
+    MainWindow window(application);
+    window.Show(ShowCommand::Normal);
+    Journal journal;
+    window.installEventFilter(&journal);
+    Timer timer(application, 1, true, [&] {
+        journal.entries.push_back("start");
+        if (journal.entries.size() == 1) {
+            // The user closes the window while the cycle works: the request waits in the queue.
+            QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
+        }
+        journal.entries.push_back("end");
+    });
+    QCoreApplication::exec();  // the close ends it
+    QEventLoop settle;
+    QTimer::singleShot(20, &settle, &QEventLoop::quit);
+    settle.exec();
+
+    // Whole cycles, then the close, then nothing.
+    const auto& e = journal.entries;
+    ASSERT_GE(e.size(), 3u);
+    EXPECT_EQ(e.back(), "close");
+    for (std::size_t i = 0; i + 1 < e.size(); i += 2) {
+        EXPECT_EQ(e[i], "start");
+        EXPECT_EQ(e[i + 1], "end");
+    }
+    EXPECT_EQ(e.size() % 2, 1u);
+    EXPECT_TRUE(application.Terminated());
+    EXPECT_FALSE(window.isVisible());
+}
+
+}  // namespace
+}  // namespace zv::app

@@ -1,0 +1,118 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/display.h"
+
+namespace zv::app {
+namespace {
+
+Options Parse(std::vector<const char*> args) {
+    return ParseOptions(args);
+}
+
+TEST(Options, DefaultsStandForTheFixedSettings) {
+    const Options o = Parse({});
+    EXPECT_EQ(o.action, Options::Action::Run);
+    EXPECT_EQ(o.configFile, "");
+    EXPECT_FALSE(o.headless);
+    EXPECT_FALSE(o.cycles);
+    EXPECT_EQ(o.interval, 10000);
+    EXPECT_FALSE(o.mysqlLibrary);
+    EXPECT_EQ(o.mysqlPort, 3306u);
+    EXPECT_EQ(o.erpDriver, "FreeTDS");
+    EXPECT_EQ(o.codePage, "CP1252");
+    EXPECT_FALSE(o.verbose);
+    EXPECT_EQ(o.show, ShowCommand::Normal);
+}
+
+TEST(Options, TakesEveryOptionInBothForms) {
+    const Options o =
+        Parse({"--config", "/etc/z/config.ini", "--headless", "--cycles=3", "--interval", "250",
+               "--mysql-library=/x/libmariadb.so.3", "--mysql-port", "43306", "--erp-driver",
+               "PostgreSQL Unicode", "--codepage=ISO-8859-15", "--verbose", "--maximized"});
+    EXPECT_EQ(o.configFile, "/etc/z/config.ini");
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.cycles, 3);
+    EXPECT_EQ(o.interval, 250);
+    EXPECT_EQ(o.mysqlLibrary, "/x/libmariadb.so.3");
+    EXPECT_EQ(o.mysqlPort, 43306u);
+    EXPECT_EQ(o.erpDriver, "PostgreSQL Unicode");
+    EXPECT_EQ(o.codePage, "ISO-8859-15");
+    EXPECT_TRUE(o.verbose);
+    EXPECT_EQ(o.show, ShowCommand::Maximized);
+    EXPECT_EQ(Parse({"--minimized"}).show, ShowCommand::Minimized);
+    EXPECT_EQ(Parse({"--interval", "1"}).interval, 1);
+    EXPECT_EQ(Parse({"--help"}).action, Options::Action::Help);
+    EXPECT_EQ(Parse({"--headless", "--version"}).action, Options::Action::Version);
+}
+
+TEST(Options, RefusesABadCommandLineInOneLine) {
+    const std::vector<std::vector<const char*>> bad = {
+        {"--bogus"},
+        {"-x"},
+        {"config.ini"},
+        {"--config"},
+        {"--config", ""},
+        {"--config="},
+        {"--cycles", "0"},
+        {"--cycles", "-1"},
+        {"--cycles", "2x"},
+        {"--interval", "0"},
+        {"--interval", "99999999999"},
+        {"--interval", " 5"},
+        {"--mysql-port", "0"},
+        {"--mysql-port", "65536"},
+        {"--headless=yes"},
+        {"--minimized", "--maximized"},
+    };
+    for (const auto& args : bad) {
+        std::string line;
+        for (const char* a : args)
+            line += std::string(a) + " ";
+        try {
+            Parse(args);
+            ADD_FAILURE() << "accepted: " << line;
+        } catch (const OptionError& e) {
+            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << line;
+        }
+    }
+}
+
+TEST(DisplayAvailable, DecidesFromThePlatformAndItsDisplayVariables) {
+    using Env = std::map<std::string, std::string>;
+    const struct {
+        Env env;
+        bool display;
+    } cases[] = {
+        {{}, false},
+        {{{"DISPLAY", ":0"}}, true},
+        {{{"DISPLAY", ""}}, false},
+        {{{"WAYLAND_DISPLAY", "wayland-0"}}, true},
+        {{{"QT_QPA_PLATFORM", "offscreen"}}, true},
+        {{{"QT_QPA_PLATFORM", "xcb"}}, false},
+        {{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":1"}}, true},
+        {{{"QT_QPA_PLATFORM", "xcb:nomitshm"}, {"DISPLAY", ":1"}}, true},
+        {{{"QT_QPA_PLATFORM", "wayland"}, {"DISPLAY", ":1"}}, false},
+        {{{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", ":1"}}, true},
+        {{{"QT_QPA_PLATFORM", "wayland-egl"}, {"WAYLAND_DISPLAY", "w"}}, true},
+        {{{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ":0"}}, true},
+    };
+    for (const auto& c : cases) {
+        const bool got = DisplayAvailable([&](const char* name) -> const char* {
+            const auto it = c.env.find(name);
+            return it == c.env.end() ? nullptr : it->second.c_str();
+        });
+        std::string described;
+        for (const auto& [k, v] : c.env)
+            described += k + "=" + v + " ";
+        EXPECT_EQ(got, c.display) << described;
+    }
+}
+
+}  // namespace
+}  // namespace zv::app

@@ -1,0 +1,167 @@
+#include "config/config_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "db/error.h"
+
+namespace zv {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SplitCase {
+    const char* name;
+    std::string bytes;
+    ConfigLines lines;
+};
+
+TEST(ConfigLines, SplitsTheFirstFiveLinesByTheByteRules) {
+    const SplitCase cases[] = {
+        {"crlf",
+         "db\r\nuser\r\npass\r\nx\r\nDriver=a;Server=b\r\n",
+         {"db", "user", "pass", "x", "Driver=a;Server=b"}},
+        {"lf only", "db\nuser\npass\nx\nerp\n", {"db", "user", "pass", "x", "erp"}},
+        {"four lines", "db\nuser\npass\nx\n", {"db", "user", "pass", "x", ""}},
+        {"no line end at the end", "db\nuser", {"db", "user", "", "", ""}},
+        {"empty file", "", {"", "", "", "", ""}},
+        {"only line ends", "\n\n\n\n\n\n", {"", "", "", "", ""}},
+        {"sixth and later lines", "1\n2\n3\n4\n5\n6\n7", {"1", "2", "3", "4", "5"}},
+        {"byte-order mark is data",
+         "\xEF\xBB\xBF"
+         "db\nu",
+         {"\xEF\xBB\xBF"
+          "db",
+          "u", "", "", ""}},
+        {"lone CR is dropped", "d\rb\nu\r\n\rp", {"db", "u", "p", "", ""}},
+        {"CR before CR LF", "db\r\r\nu", {"db", "u", "", "", ""}},
+        {"Ctrl-Z ends the file",
+         "db\nus\x1A"
+         "er\npass\n",
+         {"db", "us", "", "", ""}},
+        {"Ctrl-Z first",
+         "\x1A"
+         "db\n",
+         {"", "", "", "", ""}},
+        {"blanks are kept", " db \n\tuser\n  \n", {" db ", "\tuser", "  ", "", ""}},
+        {"8-bit bytes pass", "db\nus\xF1r\n", {"db", "us\xF1r", "", "", ""}},
+        {"NUL is a byte", std::string("d\0b\n", 4), {std::string("d\0b", 3), "", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SplitConfigLines(c.bytes), c.lines) << c.name;
+    }
+}
+
+TEST(ConfigLines, LiveBesideTheExecutable) {
+    EXPECT_EQ(ConfigFileBeside("/opt/zv/bin/zovudevoziz"), fs::path("/opt/zv/bin/config.ini"));
+}
+
+class ConfigFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zv-config-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    static std::string ErrorOf(const std::string& path) {
+        try {
+            ReadConfigFile(path);
+        } catch (const Error& e) {
+            return e.what();
+        }
+        return "(no error)";
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ConfigFileTest, ReadsAFileLongerThanOneBuffer) {
+    const std::string longPassword(10000, 'p');
+    const auto path = Write("config.ini", "db\r\nuser\r\n" + longPassword + "\r\n\r\nerp\r\n" +
+                                              std::string(20000, 'z'));
+    EXPECT_EQ(ReadConfigFile(path), (ConfigLines{"db", "user", longPassword, "", "erp"}));
+}
+
+TEST_F(ConfigFileTest, GivesTheUsersTextForEachFailure) {
+    Write("plain", "x");
+    fs::create_directory(dir_ / "dir");
+    fs::create_symlink(dir_ / "loop", dir_ / "loop");
+    struct {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {(dir_ / "config.ini").string(), "The specified file was not found"},
+        {(dir_ / "missing" / "config.ini").string(), "The specified file was not found"},
+        {(dir_ / "dir").string(), "File access denied"},
+        {(dir_ / "plain" / "config.ini").string(), "Invalid filename"},
+        {(dir_ / std::string(300, 'n')).string(), "Invalid filename"},
+        {"", "Invalid filename"},
+        {(dir_ / "con").string() + std::string(1, '\0') + "fig.ini", "Invalid filename"},
+        {(dir_ / "loop").string(), "I/O error 40"},  // ELOOP
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ErrorOf(c.path), c.message) << c.path;
+    }
+}
+
+TEST_F(ConfigFileTest, AFileWithoutReadRightIsDenied) {
+    const auto path = Write("config.ini", "db\n");
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(path, fs::perms::owner_write);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(ErrorOf(path), "File access denied");
+        return;
+    }
+    // Root reads anything: try as nobody in a child process.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        std::string message = "(could not become nobody)";
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0)
+            message = ErrorOf(path);
+        [[maybe_unused]] auto n = ::write(fds[1], message.data(), message.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string message;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, n);
+    ::close(fds[0]);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(message, "File access denied");
+}
+
+TEST_F(ConfigFileTest, RunningOutOfFileHandlesIsReported) {
+    const auto path = Write("config.ini", "db\n");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // The lowest free descriptor becomes the limit, so the next open has none left.
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowest);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const std::string message = ErrorOf(path);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(message, "Too many open files");
+}
+
+}  // namespace
+}  // namespace zv
