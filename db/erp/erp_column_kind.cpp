@@ -1,0 +1,103 @@
+#include "db/erp/erp_column_kind.h"
+
+#include <sqlext.h>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace zv {
+
+namespace {
+
+// SQL Server types that its ODBC drivers report with codes of their own.
+constexpr SQLSMALLINT kSsVariant = -150;
+constexpr SQLSMALLINT kSsTime2 = -154;
+
+Kind DecimalKind(const OdbcColumnType& column) {
+    // SQL Server's OLE DB provider reports decimal and numeric columns alike, so both follow
+    // the rule for numeric ones. A precision of 0 means the driver does not know it.
+    if (column.digits == 0 && column.size > 0 && column.size < 10)
+        return Kind::Integer;
+    if (column.digits > 4 || column.size > 19 || column.size == 0)
+        return Kind::FMTBcdField;
+    return Kind::BCD;
+}
+
+}  // namespace
+
+std::optional<Kind> ErpColumnKind(const OdbcColumnType& column) {
+    switch (column.type) {
+        case SQL_CHAR:
+            return Kind::FixedChar;
+        case SQL_VARCHAR:
+            return Kind::String;
+        case SQL_WCHAR:
+            return Kind::FixedWideChar;
+        case SQL_WVARCHAR:
+            return Kind::WideString;
+        case SQL_LONGVARCHAR:
+            return Kind::Memo;
+        case SQL_WLONGVARCHAR:
+            return Kind::WideMemo;
+        case SQL_TINYINT:
+        case SQL_SMALLINT:
+            return column.isUnsigned ? Kind::Word : Kind::SmallInt;
+        case SQL_INTEGER:
+            return column.autoIncrement ? Kind::AutoInc : Kind::Integer;
+        case SQL_BIGINT:
+            return Kind::LargeInt;
+        case SQL_REAL:
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+            return Kind::Float;
+        case SQL_DECIMAL:
+        case SQL_NUMERIC:
+            return DecimalKind(column);
+        case SQL_TYPE_TIMESTAMP:
+        case SQL_TIMESTAMP:
+            return Kind::DateTime;
+        case SQL_TYPE_DATE:
+        case SQL_DATE:
+            return Kind::Date;
+        case SQL_TYPE_TIME:
+        case SQL_TIME:
+        case kSsTime2:
+            return Kind::Time;
+        case SQL_BIT:
+            return Kind::Boolean;
+        case SQL_GUID:
+            return Kind::Guid;
+        case SQL_BINARY:
+            return Kind::Bytes;
+        case SQL_VARBINARY:
+            return Kind::VarBytes;
+        case SQL_LONGVARBINARY:
+            return Kind::Blob;
+        case kSsVariant:
+            return Kind::Variant;
+        default:
+            return std::nullopt;
+    }
+}
+
+bool ErpAccepts(Kind field, Kind column) {
+    auto among = [column](std::initializer_list<Kind> kinds) {
+        return std::ranges::find(kinds, column) != kinds.end();
+    };
+    switch (field) {
+        case Kind::String:
+            return among({Kind::String, Kind::FixedChar, Kind::WideString, Kind::Guid});
+        case Kind::WideString:
+            return among({Kind::String, Kind::WideString, Kind::FixedWideChar});
+        case Kind::Integer:
+            return among({Kind::Integer, Kind::SmallInt, Kind::Word, Kind::AutoInc});
+        case Kind::Float:
+            return among({Kind::Float, Kind::BCD, Kind::FMTBcdField});
+        case Kind::DateTime:
+            return among({Kind::DateTime, Kind::Date, Kind::Time});
+        default:
+            return field == column;
+    }
+}
+
+}  // namespace zv

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <sql.h>
+
+#include <optional>
+
+#include "db/kind.h"
+
+namespace zv {
+
+// What an ODBC driver says about a result column that decides its kind.
+struct OdbcColumnType {
+    SQLSMALLINT type = 0;    // concise SQL type
+    SQLULEN size = 0;        // column size: characters, digits or bytes
+    SQLSMALLINT digits = 0;  // decimal digits (scale)
+    bool isUnsigned = false;
+    bool autoIncrement = false;
+};
+
+// The kind of a result column; none for a type the ERP queries leave out of their columns.
+std::optional<Kind> ErpColumnKind(const OdbcColumnType& column);
+
+// Whether a declared field of kind `field` may stand on a result column of kind `column`.
+bool ErpAccepts(Kind field, Kind column);
+
+}  // namespace zv

@@ -1,0 +1,88 @@
+#include "db/erp/erp_connection.h"
+
+#include <utility>
+#include <vector>
+
+#include "config/connection_string.h"
+#include "db/error.h"
+
+namespace zv {
+
+namespace {
+
+constexpr std::string_view kDefaultDatabase = "NEGOCIO";
+
+// Passwords shorter than this are not searched for: they would match ordinary words of a
+// message far more often than they would reveal anything.
+constexpr std::size_t kShortestHiddenSecret = 4;
+
+// A driver's message with every secret of the connection string taken out, in case a driver
+// repeats part of the string it was given.
+std::string WithoutSecrets(std::string message, const std::vector<std::string>& secrets) {
+    for (const auto& secret : secrets) {
+        if (secret.size() < kShortestHiddenSecret)
+            continue;
+        for (std::size_t at = message.find(secret); at != std::string::npos;
+             at = message.find(secret, at)) {
+            message.replace(at, secret.size(), "***");
+            at += 3;
+        }
+    }
+    return message;
+}
+
+}  // namespace
+
+ErpConnection::ErpConnection(std::string erpDriver) : erpDriver_(std::move(erpDriver)) {}
+
+ErpConnection::~ErpConnection() = default;
+
+void ErpConnection::ConnectionString(std::string text) {
+    if (Connected())
+        throw Error("Operation is not allowed when the object is open");
+    connectionString_ = std::move(text);
+}
+
+void ErpConnection::Connected(bool on) {
+    if (on == Connected())
+        return;
+    if (on) {
+        Open();
+    } else {
+        connection_.reset();
+    }
+}
+
+void ErpConnection::Open() {
+    const std::string odbc = OdbcConnectionString(connectionString_, erpDriver_);
+    std::vector<std::string> secrets = ConnectionSecrets(odbc);
+    secrets.push_back(odbc);
+    secrets.push_back(connectionString_);
+
+    if (!environment_)
+        environment_ = std::make_unique<OdbcEnvironment>();
+    auto connection = std::make_unique<OdbcConnection>(*environment_);
+    try {
+        connection->LoginTimeout(loginTimeout_);
+        connection->Connect(odbc);
+    } catch (const Error& e) {
+        throw Error(WithoutSecrets(e.what(), secrets));
+    }
+    connection_ = std::move(connection);
+    try {
+        connection_->CurrentCatalog(kDefaultDatabase);
+    } catch (const Error& e) {
+        // The connection stays open, on the login's default database.
+        throw Error(WithoutSecrets(e.what(), secrets));
+    }
+}
+
+OdbcStatement ErpConnection::NewStatement() {
+    if (!Connected())
+        throw Error("Connection cannot be used to perform this operation");
+    OdbcStatement statement(*connection_);
+    statement.QueryTimeout(commandTimeout_);
+    return statement;
+}
+
+}  // namespace zv

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "db/erp/odbc_handles.h"
+
+namespace zv {
+
+// The ERP connection `dmnegocio`: an ODBC connection opened from the configured connection
+// string, synchronously and without a prompt, then switched to the database NEGOCIO.
+class ErpConnection {
+  public:
+    // `erpDriver`: the ODBC driver that an ADO-style connection string is translated for.
+    explicit ErpConnection(std::string erpDriver = "FreeTDS");
+    ~ErpConnection();
+    ErpConnection(const ErpConnection&) = delete;
+    ErpConnection& operator=(const ErpConnection&) = delete;
+
+    // Refused while the connection is open.
+    void ConnectionString(std::string text);
+    const std::string& ConnectionString() const { return connectionString_; }
+
+    // Setting the value the connection already has does nothing. Opening fails with the
+    // driver's text; when only the database selection fails the connection stays open.
+    void Connected(bool on);
+    bool Connected() const { return connection_ != nullptr; }
+
+    // Seconds; 0 waits without limit. They apply from the next open and the next statement.
+    void LoginTimeout(int seconds) { loginTimeout_ = seconds; }
+    void CommandTimeout(int seconds) { commandTimeout_ = seconds; }
+    int LoginTimeout() const { return loginTimeout_; }
+    int CommandTimeout() const { return commandTimeout_; }
+
+    // A statement on the open connection, with the command time-out set.
+    OdbcStatement NewStatement();
+
+  private:
+    void Open();
+
+    std::string erpDriver_;
+    std::string connectionString_;
+    int loginTimeout_ = 15;
+    int commandTimeout_ = 30;
+    std::unique_ptr<OdbcEnvironment> environment_;
+    std::unique_ptr<OdbcConnection> connection_;
+};
+
+}  // namespace zv

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <sql.h>
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "db/kind.h"
+#include "db/value.h"
+
+namespace zv {
+
+// One column of a result as the driver describes it.
+struct ResultColumn {
+    std::string name;
+    SQLUSMALLINT number;       // 1-based position in the result
+    std::optional<Kind> kind;  // none: left out of the dataset's columns
+    SQLULEN size;
+};
+
+// The columns of the statement's current result; empty when it has none.
+std::vector<ResultColumn> DescribeResult(SQLHSTMT statement);
+
+// A column to read, in ascending order of `number`.
+struct FetchColumn {
+    SQLUSMALLINT number;
+    Kind kind;
+    SQLULEN size;
+};
+
+// Every row of a result, held in memory: one Value per fetched column and row.
+class ErpRows {
+  public:
+    // Reads the rest of the result in blocks of rows. Returns false, holding nothing, when the
+    // driver delivers a text longer than it described: such a value cannot be fetched again
+    // from a block, so the caller runs the statement again and reads it with ReadByRow.
+    bool ReadBlocks(SQLHSTMT statement, std::span<const FetchColumn> columns);
+    // Reads the rest of the result one row at a time, each text in as many pieces as it takes.
+    void ReadByRow(SQLHSTMT statement, std::span<const FetchColumn> columns);
+
+    std::size_t Count() const { return rows_; }
+    const Value& At(std::size_t row, std::size_t column) const {
+        return values_[row * width_ + column];
+    }
+    void Clear();
+
+  private:
+    std::vector<Value> values_;
+    std::size_t width_ = 0;
+    std::size_t rows_ = 0;
+};
+
+}  // namespace zv

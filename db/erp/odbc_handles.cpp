@@ -1,0 +1,105 @@
+#include "db/erp/odbc_handles.h"
+
+#include <sqlext.h>
+
+#include <string>
+#include <utility>
+
+#include "db/erp/odbc_check.h"
+#include "db/error.h"
+
+namespace zv {
+
+namespace {
+
+SQLPOINTER IntegerAttribute(int value) {
+    return reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(value < 0 ? 0 : value));
+}
+
+}  // namespace
+
+OdbcEnvironment::OdbcEnvironment() {
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_))) {
+        throw Error("Cannot allocate an ODBC environment");
+    }
+    const SQLRETURN rc =
+        SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (!SQL_SUCCEEDED(rc)) {
+        std::string text = OdbcDiagnostics(SQL_HANDLE_ENV, env_);
+        SQLFreeHandle(SQL_HANDLE_ENV, env_);
+        throw Error(text.empty() ? "Cannot select ODBC 3 behaviour" : text);
+    }
+}
+
+OdbcEnvironment::~OdbcEnvironment() {
+    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+}
+
+OdbcConnection::OdbcConnection(const OdbcEnvironment& environment) {
+    const SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_DBC, environment.Get(), &dbc_);
+    if (!SQL_SUCCEEDED(rc)) {
+        CheckOdbc(SQL_ERROR, SQL_HANDLE_ENV, environment.Get());
+    }
+}
+
+OdbcConnection::~OdbcConnection() {
+    if (connected_)
+        SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+}
+
+void OdbcConnection::LoginTimeout(int seconds) {
+    CheckOdbc(SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, IntegerAttribute(seconds), 0),
+              SQL_HANDLE_DBC, dbc_);
+}
+
+void OdbcConnection::Connect(std::string_view connectionString) {
+    std::string text(connectionString);
+    SQLSMALLINT outLength = 0;
+    const SQLRETURN rc = SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                                          SQL_NTS, nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
+    CheckOdbc(rc == SQL_NO_DATA ? SQL_ERROR : rc, SQL_HANDLE_DBC, dbc_);
+    connected_ = true;
+}
+
+void OdbcConnection::CurrentCatalog(std::string_view name) {
+    std::string text(name);
+    CheckOdbc(
+        SQLSetConnectAttr(dbc_, SQL_ATTR_CURRENT_CATALOG, reinterpret_cast<SQLPOINTER>(text.data()),
+                          static_cast<SQLINTEGER>(text.size())),
+        SQL_HANDLE_DBC, dbc_);
+}
+
+OdbcStatement::OdbcStatement(const OdbcConnection& connection) {
+    const SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, connection.Get(), &stmt_);
+    if (!SQL_SUCCEEDED(rc)) {
+        stmt_ = SQL_NULL_HSTMT;
+        CheckOdbc(SQL_ERROR, SQL_HANDLE_DBC, connection.Get());
+    }
+}
+
+OdbcStatement::~OdbcStatement() {
+    if (stmt_ != SQL_NULL_HSTMT)
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+}
+
+OdbcStatement::OdbcStatement(OdbcStatement&& other) noexcept
+    : stmt_(std::exchange(other.stmt_, SQLHSTMT{SQL_NULL_HSTMT})) {}
+
+OdbcStatement& OdbcStatement::operator=(OdbcStatement&& other) noexcept {
+    std::swap(stmt_, other.stmt_);
+    return *this;
+}
+
+void OdbcStatement::QueryTimeout(int seconds) {
+    SQLSetStmtAttr(stmt_, SQL_ATTR_QUERY_TIMEOUT, IntegerAttribute(seconds), 0);
+}
+
+void OdbcStatement::ExecDirect(std::string_view sql) {
+    std::string text(sql);
+    const SQLRETURN rc = SQLExecDirect(stmt_, reinterpret_cast<SQLCHAR*>(text.data()),
+                                       static_cast<SQLINTEGER>(text.size()));
+    CheckOdbc(rc, SQL_HANDLE_STMT, stmt_);
+}
+
+}  // namespace zv

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/connection_string.h"
+#include "db/error.h"
+
+namespace zv {
+namespace {
+
+struct Translation {
+    const char* configured;
+    const char* driver;
+    const char* odbc;
+};
+
+TEST(ConnectionStringTest, TranslatesAdoStringsAndPassesOdbcOnes) {
+    const Translation cases[] = {
+        // ODBC strings pass unchanged, whatever the driver option says.
+        {"Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Database=NEGOCIO", "FreeTDS",
+         "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Database=NEGOCIO"},
+        {"DSN=erp;UID=u;PWD=p", "FreeTDS", "DSN=erp;UID=u;PWD=p"},
+        {" dsn = erp ", "FreeTDS", " dsn = erp "},
+        {"FileDSN=/etc/erp.dsn", "FreeTDS", "FileDSN=/etc/erp.dsn"},
+        {"UID=u;PWD={x;y};DRIVER={FreeTDS}", "FreeTDS", "UID=u;PWD={x;y};DRIVER={FreeTDS}"},
+
+        // The usual ADO string, with the preset provider or a named one.
+        {"Provider=SQLNCLI11.1;Data Source=srv\\inst;Initial Catalog=NEGOCIO;User ID=u;"
+         "Password=p",
+         "FreeTDS",
+         "Driver={FreeTDS};Server=srv\\inst;Database=NEGOCIO;UID=u;PWD=p;TDS_Version=7.4;"
+         "ClientCharset=UTF-8"},
+        {"Data Source=srv;Initial Catalog=NEGOCIO;User ID=u;Password=p", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;Database=NEGOCIO;UID=u;PWD=p;TDS_Version=7.4;"
+         "ClientCharset=UTF-8"},
+        {"", "FreeTDS", "Driver={FreeTDS};TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Provider=SQLOLEDB.1;Server=srv", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Provider=MSOLEDBSQL19;Server=srv", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"provider=sqlncli10;Server=srv", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;TDS_Version=7.4;ClientCharset=UTF-8"},
+
+        // Synonyms, letter case, blanks around keywords and values, the last of a repeated key.
+        {"Address=a;UID=u;PWD=p", "FreeTDS",
+         "Driver={FreeTDS};Server=a;UID=u;PWD=p;TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Network Address=a;Database=d", "FreeTDS",
+         "Driver={FreeTDS};Server=a;Database=d;TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"  data source = srv , 1433 ;INITIAL CATALOG=d;;", "FreeTDS",
+         "Driver={FreeTDS};Server=srv , 1433;Database=d;TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Server=one;Server=two", "FreeTDS",
+         "Driver={FreeTDS};Server=two;TDS_Version=7.4;ClientCharset=UTF-8"},
+
+        // Server forms: host,port and host\instance kept, tcp: only FreeTDS cannot take.
+        {"Data Source=tcp:srv,1433", "FreeTDS",
+         "Driver={FreeTDS};Server=srv,1433;TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Data Source=tcp:srv,1433", "ODBC Driver 18 for SQL Server",
+         "Driver={ODBC Driver 18 for SQL Server};Server=tcp:srv,1433"},
+        {"Data Source=srv;User ID=u", "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so",
+         "Driver={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};Server=srv;UID=u;"
+         "TDS_Version=7.4;ClientCharset=UTF-8"},
+
+        // Security, names, encryption; ADO-only keywords dropped.
+        {"Data Source=srv;Integrated Security=SSPI;Persist Security Info=False", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;Trusted_Connection=yes;TDS_Version=7.4;"
+         "ClientCharset=UTF-8"},
+        {"Data Source=srv;Integrated Security=False;User ID=u", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;UID=u;TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Data Source=srv;Application Name=sync;Workstation ID=PC1;Connect Timeout=5;"
+         "Auto Translate=True;Packet Size=4096",
+         "FreeTDS",
+         "Driver={FreeTDS};Server=srv;APP=sync;WSID=PC1;TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Data Source=srv;Use Encryption for Data=True", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;Encryption=require;TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Data Source=srv;Encrypt=yes", "ODBC Driver 18 for SQL Server",
+         "Driver={ODBC Driver 18 for SQL Server};Server=srv;Encrypt=yes"},
+
+        // FreeTDS settings the string gives itself are kept; other drivers get none.
+        {"Data Source=srv;ClientCharset=CP1252;TDS_Version=7.3", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;TDS_Version=7.3;ClientCharset=CP1252"},
+        {"Data Source=srv;ClientCharset=CP1252", "ODBC Driver 18 for SQL Server",
+         "Driver={ODBC Driver 18 for SQL Server};Server=srv"},
+
+        // ADO quoting in, ODBC braces out.
+        {"Data Source=srv;Password=\"a;Driver=x\"", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;PWD={a;Driver=x};TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Data Source=srv;Password='it''s'", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;PWD=it's;TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Data Source=srv;Password=\"say \"\"hi\"\"\" ;User ID=u", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;UID=u;PWD=say \"hi\";TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Data Source=srv;Password=\"a}b;c\"", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;PWD={a}}b;c};TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Data Source=srv;Password=\" padded \"", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;PWD={ padded };TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Data Source=srv;Password={x}", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;PWD={{x}}};TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Data Source=srv;Password=a=b", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;PWD={a=b};TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Data Source=srv;User ID=\"u\";Password=\"\"", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;UID=u;PWD=;TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Data Source=srv;Application Name=\"x;DSN=y\"", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;APP={x;DSN=y};TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Data Source=srv", "Odd}Driver", "Driver={Odd}}Driver};Server=srv"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OdbcConnectionString(c.configured, c.driver), c.odbc)
+            << "configured: " << c.configured << "\ndriver: " << c.driver;
+    }
+}
+
+// Whatever a password holds, the translated string names one driver and carries the password
+// whole as one value.
+TEST(ConnectionStringTest, HostilePasswordsStayOneValue) {
+    const std::vector<std::string> passwords = {
+        "a;Driver=x", "a};Driver={x", "}}", "{", "x;DSN=y;", "a'b\"c", "=;=", " ;Driver=x ",
+    };
+    for (const auto& password : passwords) {
+        std::string quoted = "\"";
+        for (char c : password) {
+            quoted += c;
+            if (c == '"')
+                quoted += '"';
+        }
+        quoted += '"';
+        const std::string odbc =
+            OdbcConnectionString("Data Source=srv;Password=" + quoted + ";User ID=u", "FreeTDS");
+        int drivers = 0;
+        int dsns = 0;
+        std::string pwd = "(none)";
+        for (const auto& [keyword, value] : ParseOdbcConnectionString(odbc)) {
+            if (keyword == "Driver")
+                ++drivers;
+            if (keyword == "DSN")
+                ++dsns;
+            if (keyword == "PWD")
+                pwd = value;
+        }
+        EXPECT_EQ(drivers, 1) << odbc;
+        EXPECT_EQ(dsns, 0) << odbc;
+        EXPECT_EQ(pwd, password) << odbc;
+    }
+}
+
+TEST(ConnectionStringTest, RefusesWhatItCannotTranslateWithoutShowingValues) {
+    struct Refusal {
+        const char* configured;
+        const char* message;
+    };
+    const Refusal cases[] = {
+        {"Provider=Microsoft.ACE.OLEDB.12.0;Data Source=x.accdb;Password=topsecret",
+         "The ERP provider 'Microsoft.ACE.OLEDB.12.0' is not a SQL Server provider (SQLNCLI, "
+         "SQLOLEDB or MSOLEDBSQL)"},
+        {"Provider=MSDASQL;Password=topsecret",
+         "The ERP provider 'MSDASQL' is not a SQL Server provider (SQLNCLI, SQLOLEDB or "
+         "MSOLEDBSQL)"},
+        {"Data Source=srv;Password=\"topsecret",
+         "The ERP connection string is malformed: the value of 'password' has no closing quote"},
+        {"Data Source=srv;Password=\"top\"secret",
+         "The ERP connection string is malformed: text follows the quoted value of 'password'"},
+        {"Data Source=srv;Password topsecret",
+         "The ERP connection string is malformed: a part has no '='"},
+        {"Data Source=srv;=topsecret",
+         "The ERP connection string is malformed: a value has no keyword"},
+    };
+    for (const auto& c : cases) {
+        try {
+            OdbcConnectionString(c.configured, "FreeTDS");
+            ADD_FAILURE() << "translated: " << c.configured;
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    try {
+        OdbcConnectionString(std::string("DSN=x;PWD=a\0b", 13), "FreeTDS");
+        ADD_FAILURE() << "a NUL passed";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(),
+                     "The ERP connection string is malformed: it contains a NUL character");
+    }
+}
+
+TEST(ConnectionStringTest, SecretsAreThePasswordValues) {
+    EXPECT_EQ(ConnectionSecrets("Driver={FreeTDS};UID=u;PWD={a;b}};c};Server=s;password=two"),
+              (std::vector<std::string>{"a;b};c", "two"}));
+    EXPECT_TRUE(ConnectionSecrets("DSN=x;PWD=").empty());
+}
+
+}  // namespace
+}  // namespace zv

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "db/erp/erp_connection.h"
+#include "db/error.h"
+#include "tests/db/erp_fixture.h"
+
+namespace zv {
+namespace {
+
+constexpr const char* kPassword = "Secr3t-Passw0rd";
+
+// The text of the error that opening `connection` fails with.
+std::string OpenError(ErpConnection& connection) {
+    try {
+        connection.Connected(true);
+    } catch (const Error& e) {
+        EXPECT_FALSE(connection.Connected());
+        return e.what();
+    }
+    return "(connected)";
+}
+
+// What every failed open must show: some driver text, cleaned, and no secret.
+void ExpectCleanMessage(const std::string& message, const std::string& connectionString) {
+    ASSERT_FALSE(message.empty());
+    EXPECT_EQ(message.find(kPassword), std::string::npos) << message;
+    EXPECT_EQ(message.find(connectionString), std::string::npos) << message;
+    const char last = message.back();
+    EXPECT_TRUE(last != '.' && last != ' ' && static_cast<unsigned char>(last) >= 0x20) << message;
+}
+
+TEST(ErpConnectionTest, OpensClosesAndKeepsItsStringWhileOpen) {
+    ErpConnection erp;
+    EXPECT_EQ(erp.LoginTimeout(), 15);
+    EXPECT_EQ(erp.CommandTimeout(), 30);
+    erp.ConnectionString(test::ErpConnectionString());
+    erp.Connected(false);
+    EXPECT_FALSE(erp.Connected());
+    erp.Connected(true);
+    ASSERT_TRUE(erp.Connected());
+    erp.Connected(true);  // already open: nothing happens
+    EXPECT_TRUE(erp.Connected());
+
+    try {
+        erp.ConnectionString("DSN=other");
+        ADD_FAILURE() << "the string of an open connection changed";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Operation is not allowed when the object is open");
+    }
+    EXPECT_EQ(erp.ConnectionString(), test::ErpConnectionString());
+
+    erp.Connected(false);
+    EXPECT_FALSE(erp.Connected());
+    erp.ConnectionString("DSN=other");
+    EXPECT_EQ(erp.ConnectionString(), "DSN=other");
+}
+
+// An ODBC string for the stand-in's driver and an ADO string translated for FreeTDS, both
+// aimed at a port of 127.0.0.1 and both carrying a password.
+struct Target {
+    const char* what;
+    std::string (*connectionString)(int port);
+};
+
+std::string ErpDriverString(int port) {
+    return test::WithServer(test::ErpConnectionString(), "127.0.0.1", port) + ";PWD=" + kPassword;
+}
+
+// The quoted password would bring in another driver if it were passed on unquoted.
+std::string AdoString(int port) {
+    return "Provider=SQLNCLI11.1;Data Source=127.0.0.1," + std::to_string(port) +
+           ";Initial Catalog=NEGOCIO;User ID=sa;Password=\"" + kPassword +
+           ";Driver=NoSuchDriver\";Persist Security Info=False";
+}
+
+class ErpUnreachableTest : public ::testing::TestWithParam<Target> {};
+
+TEST_P(ErpUnreachableTest, AClosedPortFailsWithTheDriversText) {
+    ErpConnection erp;
+    const std::string text = GetParam().connectionString(test::ClosedPort());
+    erp.ConnectionString(text);
+    const std::string message = OpenError(erp);
+    ExpectCleanMessage(message, text);
+    EXPECT_EQ(message.find("NoSuchDriver"), std::string::npos) << message;
+}
+
+TEST_P(ErpUnreachableTest, ASilentServerFailsAtTheLoginTimeOut) {
+    test::SilentListener listener;
+    ErpConnection erp;
+    erp.LoginTimeout(2);
+    const std::string text = GetParam().connectionString(listener.Port());
+    erp.ConnectionString(text);
+    const std::string message = OpenError(erp);
+    ExpectCleanMessage(message, text);
+    std::string lower = message;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(lower.find("timeout expired"), std::string::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ErpUnreachableTest,
+                         ::testing::Values(Target{"Stand_in", ErpDriverString},
+                                           Target{"FreeTds", AdoString}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(ErpConnectionTest, AProviderOtherThanSqlServerIsNamedAlone) {
+    ErpConnection erp;
+    erp.ConnectionString(std::string("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=c:\\erp.accdb;"
+                                     "Jet OLEDB:Database Password=") +
+                         kPassword);
+    const std::string message = OpenError(erp);
+    EXPECT_NE(message.find("'Microsoft.ACE.OLEDB.12.0'"), std::string::npos) << message;
+    EXPECT_EQ(message.find(kPassword), std::string::npos) << message;
+    EXPECT_EQ(message.find("accdb"), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace zv
