@@ -20,16 +20,17 @@ QString ErrorBoxText(const QString& message) {
 QString OneLine(const QString& text) {
     QString line;
     line.reserve(text.size());
-    bool inRun = false;
+    bool pendingBreak = false;
     for (QChar c : text) {
         if (IsControl(c)) {
-            if (!inRun)
-                line += u' ';
-            inRun = true;
-        } else {
-            line += c;
-            inRun = false;
+            pendingBreak = true;
+            continue;
         }
+        // A run at either end is dropped, one inside becomes a single space.
+        if (pendingBreak && !line.isEmpty())
+            line += u' ';
+        pendingBreak = false;
+        line += c;
     }
     return line;
 }

@@ -8,8 +8,9 @@ namespace zv::app {
 // above that of ".". An empty message stays empty.
 QString ErrorBoxText(const QString& message);
 
-// A text as one line of a log: every run of control characters (line breaks among them)
-// becomes one space, so a record never spans lines and never carries terminal controls.
+// A text as one line of a log: a run of control characters (line breaks among them) inside it
+// becomes one space, one at either end goes; a record never spans lines nor carries terminal
+// controls.
 QString OneLine(const QString& text);
 
 // The text of the box of a start-up that failed outside the window's creation handler.

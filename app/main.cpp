@@ -1,1 +1,5 @@
-int main() { return 0; }
+#include "app/program.h"
+
+int main(int argc, char** argv) {
+    return zv::app::Main(argc, argv);
+}

@@ -60,6 +60,7 @@ TEST(ErrorRecord, IsOneLineWhateverTheTextHolds) {
     EXPECT_EQ(ErrorRecord("t", "lib.so !\n\rUse TZConnection.LibraryLocation."),
               "t: lib.so ! Use TZConnection.LibraryLocation.\n");
     EXPECT_EQ(ErrorRecord("t", "a\r\n\r\nb\tc\x1b[31md"), "t: a b c [31md\n");
+    EXPECT_EQ(ErrorRecord("t", "\r\nboth ends\n"), "t: both ends\n");
     EXPECT_EQ(ErrorRecord("t", ""), "t: \n");
 }
 

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/cycle_listener.h"
+#include "app/options.h"
+#include "app/timer.h"
+#include "db/erp/erp_connection.h"
+#include "db/erp/erp_query.h"
+#include "db/production/production_connection.h"
+#include "db/production/production_dataset.h"
+#include "sync/cycle_summary.h"
+
+namespace zv {
+class CodePage;
+}
+
+namespace zv::app {
+
+class Application;
+class MainWindow;
+
+// What the command line sets on the form; config.ini brings the rest.
+struct FormSettings {
+    std::string configFile;  // empty: config.ini beside the executable
+    int interval = 10000;
+    std::string mysqlLibrary;
+    unsigned mysqlPort = 3306;
+    std::string erpDriver = "FreeTDS";
+    bool window = false;  // desktop: the form has a visible window
+};
+
+// The main window: it owns every component of the program, built in the order below, and its
+// two handlers hold all the logic. It exists without a display too; only the visible window
+// is left out then.
+class TForm1 {
+    // Declared first: the components are built from them.
+    Application& application_;
+    const CodePage& ansi_;
+    FormSettings settings_;
+    CycleListener* listener_;
+    std::optional<CycleSummary> lastCycle_;
+
+  public:
+    // Builds the components, both connections still closed, then runs FormCreate; an error
+    // that escapes it is shown in the error box and construction goes on.
+    TForm1(Application& application, const CodePage& ansi, FormSettings settings,
+           CycleListener* listener = nullptr);
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    Timer temporizador;
+    ErpConnection dmnegocio;
+    ProductionConnection DBmanufab;
+    ErpQuery sqlcabpedidos;
+    ErpQuery sqlpedpendientes;
+    ProductionDataset pedpendientes;
+    ProductionDataset pedidostmp;
+    ProductionDataset linpedtmp;
+    ProductionDataset qaux;
+
+    // Reads config.ini and opens both connections.
+    void FormCreate(TForm1& Sender);
+    // One synchronisation cycle.
+    CycleSummary temporizadorTimer(Timer& Sender);
+
+    // nullptr without a display.
+    MainWindow* Window() const { return window_.get(); }
+    void Show(ShowCommand command);
+
+  private:
+    void RunCycle();
+
+    std::unique_ptr<MainWindow> window_;
+};
+
+}  // namespace zv::app

@@ -1,0 +1,137 @@
+#include "app/program.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <stdexcept>
+
+#include "app/application.h"
+#include "app/application_error.h"
+#include "app/application_title.h"
+#include "app/display.h"
+#include "app/error_box.h"
+#include "app/options.h"
+#include "app/principalsrv.h"
+#include "app/run_control.h"
+#include "db/error.h"
+#include "db/production/production_connection.h"
+#include "platform/code_page.h"
+#include "platform/executable.h"
+#include "platform/service_notifier.h"
+#include "platform/termination.h"
+
+namespace zv::app {
+
+namespace {
+
+void Print(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+// Start-up once the event loop's application object exists; returns the exit status.
+int Run(const Options& options, bool desktop) {
+    // First, so that a stop request during a slow start-up still ends the program cleanly.
+    TerminationSignals stopSignals;
+    std::unique_ptr<CodePage> ansi;
+    try {
+        ansi = std::make_unique<CodePage>(options.codePage);
+    } catch (const Error& e) {
+        throw OptionError(e.what());
+    }
+
+    ServiceNotifier notifier;
+    const QString title = ApplicationTitle(
+        QFile::decodeName(QByteArray::fromStdString(ExecutablePath().filename().string())));
+    MessageErrorBox messageBox;
+    StandardErrorBox standardError;
+    ErrorBox& box = desktop ? static_cast<ErrorBox&>(messageBox) : standardError;
+    Application application(title, box, notifier);
+    if (desktop) {
+        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/zovudevoziz/icon.png")));
+        // Closing is the main window's business, never a side effect of the last box closing.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    QSocketNotifier stopRequest(stopSignals.ReadFd(), QSocketNotifier::Read);
+    QObject::connect(&stopRequest, &QSocketNotifier::activated, &application, [&] {
+        if (stopSignals.Drain())
+            application.Terminate();
+    });
+
+    RunControl control(application, options.cycles, options.verbose);
+    FormSettings settings;
+    settings.configFile = options.configFile;
+    settings.interval = options.interval;
+    settings.mysqlLibrary = options.mysqlLibrary.value_or(DefaultLibraryLocation());
+    settings.mysqlPort = options.mysqlPort;
+    settings.erpDriver = options.erpDriver;
+    settings.window = desktop;
+    TForm1 form(application, *ansi, std::move(settings), &control);
+
+    // A stop request seen while the creation handler's error box was open ends it here.
+    if (!application.Terminated()) {
+        form.Show(options.show);
+        // The window or the headless loop is up once the loop takes its first event.
+        QMetaObject::invokeMethod(
+            &application, [&notifier] { notifier.Ready(); }, Qt::QueuedConnection);
+        QCoreApplication::exec();
+    }
+    return control.ExitCode();
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+    const std::string program =
+        argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "zovudevoziz";
+    Options options;
+    try {
+        options = ParseOptions(
+            std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0));
+    } catch (const OptionError& e) {
+        Print(stderr, program + ": " + e.what() + "\n");
+        return 2;
+    }
+    if (options.action == Options::Action::Help) {
+        Print(stdout, UsageText(program));
+        return 0;
+    }
+    if (options.action == Options::Action::Version) {
+        Print(stdout, VersionText(program));
+        return 0;
+    }
+
+    // Decided before Qt starts: its GUI side aborts the process when there is no display.
+    const bool desktop = !options.headless && DisplayAvailable(std::getenv);
+    // Qt sees no option of ours; it keeps a reference to the count.
+    int qtArgc = 1;
+    char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("zovudevoziz"), nullptr};
+    std::unique_ptr<QCoreApplication> qt;
+    if (desktop) {
+        qt = std::make_unique<QApplication>(qtArgc, qtArgv);
+    } else {
+        qt = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+    }
+    try {
+        return Run(options, desktop);
+    } catch (const OptionError& e) {
+        Print(stderr, program + ": " + e.what() + "\n");
+        return 2;
+    } catch (const std::exception& e) {
+        ShowApplicationError(desktop, e, reinterpret_cast<const void*>(&Run));
+        return 1;
+    } catch (...) {
+        ShowApplicationError(desktop, std::runtime_error("Unknown exception"),
+                             reinterpret_cast<const void*>(&Run));
+        return 1;
+    }
+}
+
+}  // namespace zv::app

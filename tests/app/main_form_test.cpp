@@ -1,0 +1,163 @@
+#include "app/principalsrv.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <fstream>
+
+#include "app/application.h"
+#include "app/main_window.h"
+#include "db/production/production_connection.h"
+#include "platform/code_page.h"
+#include "platform/service_notifier.h"
+#include "tests/app/qt_print.h"
+#include "tests/app/scripted_box.h"
+#include "tests/support/servers.h"
+
+namespace zv::app {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ProcessUntil;
+
+bool AMainWindowIsVisible() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<MainWindow*>(w) != nullptr && w->isVisible())
+            return true;
+    }
+    return false;
+}
+
+class MainFormTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zv-form-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    FormSettings Settings(const std::string& configFile, bool window = false) {
+        FormSettings s;
+        s.configFile = configFile;
+        s.interval = 1;
+        s.mysqlLibrary = DefaultLibraryLocation();
+        s.window = window;
+        return s;
+    }
+    std::string Write(const std::string& bytes) {
+        const fs::path path = dir_ / "config.ini";
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+
+    fs::path dir_;
+    CodePage ansi{"CP1252"};
+    ServiceNotifier notifier;
+    test::ScriptedBox box;
+    Application application{"zovudevoziz", box, notifier};
+};
+
+TEST_F(MainFormTest, OwnsItsComponentsClosedUntilConfigured) {
+    box.closeWhen = [] { return true; };
+    TForm1 form(application, ansi, Settings((dir_ / "missing.ini").string()));
+    EXPECT_EQ(form.Window(), nullptr);
+    EXPECT_EQ(form.temporizador.Interval(), 1);
+    EXPECT_TRUE(form.temporizador.Enabled());
+    EXPECT_FALSE(form.DBmanufab.Connected());
+    EXPECT_EQ(form.DBmanufab.HostName(), "");
+    EXPECT_EQ(form.DBmanufab.Port(), 3306u);
+    EXPECT_FALSE(form.dmnegocio.Connected());
+    const Dataset* datasets[] = {&form.sqlcabpedidos, &form.sqlpedpendientes, &form.pedpendientes,
+                                 &form.pedidostmp,    &form.linpedtmp,        &form.qaux};
+    const char* names[] = {"sqlcabpedidos", "sqlpedpendientes", "pedpendientes",
+                           "pedidostmp",    "linpedtmp",        "qaux"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(datasets[i]->Name(), names[i]);
+        EXPECT_FALSE(datasets[i]->Active()) << names[i];
+    }
+}
+
+TEST_F(MainFormTest, AnErrorInFormCreateIsShownBeforeTheWindowWhichIsShownAfterIt) {
+    bool windowVisibleDuringBox = true;
+    box.onShow = [&] { windowVisibleDuringBox = AMainWindowIsVisible(); };
+    box.closeWhen = [] { return true; };
+    int cycles = 0;
+    struct Count : CycleListener {
+        int& cycles;
+        explicit Count(int& c) : cycles(c) {}
+        void CycleEnded(const std::optional<CycleSummary>&, bool) override { ++cycles; }
+    } listener(cycles);
+
+    TForm1 form(application, ansi, Settings((dir_ / "missing.ini").string(), true), &listener);
+    EXPECT_EQ(box.texts, std::vector<QString>{"The specified file was not found."});
+    EXPECT_FALSE(windowVisibleDuringBox);
+    ASSERT_NE(form.Window(), nullptr);
+    EXPECT_FALSE(form.Window()->isVisible());
+
+    form.Show(ShowCommand::Normal);
+    EXPECT_TRUE(form.Window()->isVisible());
+    // Ticks start, and closing the window still ends the program.
+    ASSERT_TRUE(ProcessUntil([&] { return cycles >= 2; }));
+    QMetaObject::invokeMethod(form.Window(), &QWidget::close, Qt::QueuedConnection);
+    QCoreApplication::exec();
+    EXPECT_TRUE(application.Terminated());
+    EXPECT_FALSE(form.DBmanufab.Connected());
+    EXPECT_FALSE(form.dmnegocio.Connected());
+}
+
+// Against the private servers of scripts/servers.
+class MainFormOnServersTest : public MainFormTest {
+  protected:
+    FormSettings OnServers() {
+        FormSettings s = Settings((dir_ / "config.ini").string());
+        s.mysqlLibrary = zv::test::ServerSetting("ZV_MYSQL_LIBRARY");
+        s.mysqlPort = static_cast<unsigned>(std::stoul(zv::test::ServerSetting("ZV_MYSQL_PORT")));
+        return s;
+    }
+    std::string Lines(const std::string& password, const std::string& erp) {
+        return zv::test::ServerSetting("ZV_MYSQL_HOST") + "\n" +
+               zv::test::ServerSetting("ZV_MYSQL_USER") + "\n" + password + "\nignored\n" + erp +
+               "\n";
+    }
+};
+
+TEST_F(MainFormOnServersTest, OpensTheProductionThenTheErpConnection) {
+    Write(Lines(zv::test::ServerSetting("ZV_MYSQL_PASSWORD"),
+                zv::test::ServerSetting("ZV_ERP_CONNECTION")));
+    TForm1 form(application, ansi, OnServers());
+    EXPECT_EQ(box.texts, std::vector<QString>{});
+    EXPECT_TRUE(form.DBmanufab.Connected());
+    EXPECT_EQ(form.DBmanufab.HostName(), zv::test::ServerSetting("ZV_MYSQL_HOST"));
+    EXPECT_TRUE(form.dmnegocio.Connected());
+}
+
+TEST_F(MainFormOnServersTest, AFailedStepLeavesTheStepsBeforeItDone) {
+    {
+        // The ERP refuses: the production connection stays open.
+        Write(Lines(zv::test::ServerSetting("ZV_MYSQL_PASSWORD"),
+                    "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=none"));
+        TForm1 form(application, ansi, OnServers());
+        EXPECT_EQ(box.texts.size(), 1u);
+        EXPECT_TRUE(form.DBmanufab.Connected());
+        EXPECT_FALSE(form.dmnegocio.Connected());
+    }
+    {
+        // The production server refuses: the ERP connection is not even tried.
+        box.texts.clear();
+        Write(Lines("wrong password", zv::test::ServerSetting("ZV_ERP_CONNECTION")));
+        TForm1 form(application, ansi, OnServers());
+        ASSERT_EQ(box.texts.size(), 1u);
+        EXPECT_TRUE(box.texts[0].startsWith("SQL Error: Access denied"))
+            << box.texts[0].toStdString();
+        EXPECT_FALSE(box.texts[0].contains("wrong password"));
+        EXPECT_FALSE(form.DBmanufab.Connected());
+        EXPECT_EQ(form.DBmanufab.User(), zv::test::ServerSetting("ZV_MYSQL_USER"));
+        EXPECT_FALSE(form.dmnegocio.Connected());
+    }
+}
+
+}  // namespace
+}  // namespace zv::app

@@ -1,0 +1,272 @@
+// The built program as a process, headless: exit statuses, stop signals, config.ini beside the
+// executable, and logging in with a password read through the code page.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/app/child_process.h"
+#include "tests/support/servers.h"
+
+namespace zv::app {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ChildProcess;
+
+std::string Program() {
+    return zv::test::BinaryDir() + "/zovudevoziz";
+}
+
+// No display whatever the test machine has; no service manager.
+ChildProcess::Spec Headless(std::vector<std::string> args, std::string executable = Program()) {
+    ChildProcess::Spec spec;
+    spec.executable = std::move(executable);
+    spec.args = std::move(args);
+    spec.env = {{"DISPLAY", std::nullopt},
+                {"WAYLAND_DISPLAY", std::nullopt},
+                {"QT_QPA_PLATFORM", std::nullopt},
+                {"NOTIFY_SOCKET", std::nullopt}};
+    return spec;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+class ProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zv-program-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    // The program under another file name in the test's directory, where it looks for its
+    // config.ini.
+    std::string CopyProgramAs(const std::string& name) {
+        const fs::path copy = dir_ / name;
+        std::error_code linkFailed;
+        fs::create_hard_link(Program(), copy, linkFailed);
+        if (linkFailed)
+            fs::copy_file(Program(), copy);
+        return copy.string();
+    }
+    std::string Missing() const { return (dir_ / "no-such.ini").string(); }
+
+    fs::path dir_;
+};
+
+TEST_F(ProgramTest, ABadOptionIsOneLineAndStatus2) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"},
+        {"--interval", "0"},
+        {"--cycles"},
+        {"--mysql-port", "x"},
+        {"--codepage", "NO-SUCH"},
+        {"--minimized", "--maximized"},
+        {"stray"},
+    };
+    for (const auto& args : bad) {
+        const auto r = test::Run(Headless(args));
+        EXPECT_EQ(r.exitCode, 2) << args[0];
+        ASSERT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_TRUE(r.err.starts_with("zovudevoziz: ")) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(ProgramTest, HelpAndVersionGoToStandardOutput) {
+    const auto help = test::Run(Headless({"--help"}));
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: zovudevoziz ")) << help.out;
+    EXPECT_NE(help.out.find("--mysql-library PATH"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    const auto version = test::Run(Headless({"--version"}));
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.starts_with("zovudevoziz ")) << version.out;
+}
+
+// Without a display the program runs headless by itself: a window would abort it.
+TEST_F(ProgramTest, AMissingConfigIniBesideTheExecutableIsReportedUnderTheTitle) {
+    const std::string program = CopyProgramAs("ZOVU.Test");
+    for (bool askHeadless : {true, false}) {
+        std::vector<std::string> args = {"--cycles", "2", "--interval", "1"};
+        if (askHeadless)
+            args.push_back("--headless");
+        const auto r = test::Run(Headless(args, program));
+        // An error was reported during a run that --cycles ended.
+        EXPECT_EQ(r.exitCode, 3) << r.err;
+        const auto lines = Lines(r.err);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "Zovu: The specified file was not found.");
+    }
+}
+
+TEST_F(ProgramTest, ConfigurationErrorsAreReportedAndTheProgramCarriesOn) {
+    fs::create_directory(dir_ / "dir");
+    const struct {
+        std::string file;
+        std::string record;
+    } cases[] = {
+        {Missing(), "zovudevoziz: The specified file was not found."},
+        {(dir_ / "dir").string(), "zovudevoziz: File access denied."},
+        {(dir_ / std::string(300, 'n')).string(), "zovudevoziz: Invalid filename."},
+    };
+    for (const auto& c : cases) {
+        const auto r = test::Run(Headless(
+            {"--headless", "--config", c.file, "--cycles", "3", "--interval", "1", "--verbose"}));
+        EXPECT_EQ(r.exitCode, 3);
+        const auto lines = Lines(r.err);
+        ASSERT_GE(lines.size(), 4u) << r.err;
+        EXPECT_EQ(lines[0], c.record);
+        // Three cycles ran after the failed start.
+        int cycles = 0;
+        for (const auto& line : lines)
+            cycles += line.starts_with("zovudevoziz: cycle ");
+        EXPECT_EQ(cycles, 3) << r.err;
+    }
+}
+
+TEST_F(ProgramTest, StopSignalsCloseTheProgramWithStatus0) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        ChildProcess child(Headless(
+            {"--headless", "--config", Missing(), "--cycles", "1000", "--interval", "600000"}));
+        // Up and running: the creation handler has reported its error.
+        ASSERT_NE(child.WaitForErrorLine(), "");
+        child.Signal(signal);
+        const auto r = child.Wait();
+        EXPECT_EQ(r.signal, 0) << strsignal(signal);
+        EXPECT_EQ(r.exitCode, 0) << strsignal(signal);
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    }
+}
+
+TEST_F(ProgramTest, AStartUpFailureOutsideTheCreationHandlerIsStatus1) {
+    // With one descriptor left after the loader's, the stop-signal pipe cannot be made.
+    auto spec = Headless({"--headless", "--config", Missing(), "--cycles", "1"});
+    spec.openFileLimit = 4;
+    const auto r = test::Run(spec);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const auto lines = Lines(r.err);
+    ASSERT_EQ(lines.size(), 1u) << r.err;
+    EXPECT_TRUE(
+        lines[0].starts_with("Application Error: Exception zv::Error in module "
+                             "zovudevoziz at "))
+        << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(". Too many open files."));
+}
+
+// Against the private servers of scripts/servers.
+class ProgramOnServersTest : public ProgramTest {
+  protected:
+    // A config.ini for the private servers; `password` and the user as bytes of the file.
+    std::string Config(const std::string& user, const std::string& password) {
+        return Write("config.ini", zv::test::ServerSetting("ZV_MYSQL_HOST") + "\r\n" + user +
+                                       "\r\n" + password + "\r\n\r\n" +
+                                       zv::test::ServerSetting("ZV_ERP_CONNECTION") + "\r\n");
+    }
+    ChildProcess::Spec Against(const std::string& config, std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"--headless",
+                                         "--config",
+                                         config,
+                                         "--mysql-port",
+                                         zv::test::ServerSetting("ZV_MYSQL_PORT"),
+                                         "--mysql-library",
+                                         zv::test::ServerSetting("ZV_MYSQL_LIBRARY"),
+                                         "--interval",
+                                         "1"};
+        args.insert(args.end(), more.begin(), more.end());
+        return Headless(args);
+    }
+    // Runs SQL as root through the server's own client.
+    void Sql(const std::string& statements) {
+        ChildProcess::Spec spec;
+        spec.executable = fs::exists("/usr/bin/mariadb") ? "/usr/bin/mariadb" : "/usr/bin/mysql";
+        spec.args = {"--no-defaults",
+                     "--protocol=tcp",
+                     "--host=" + zv::test::ServerSetting("ZV_MYSQL_HOST"),
+                     "--port=" + zv::test::ServerSetting("ZV_MYSQL_PORT"),
+                     "--user=" + zv::test::ServerSetting("ZV_MYSQL_USER"),
+                     "--default-character-set=utf8mb4",
+                     "-e",
+                     statements};
+        spec.env = {{"MYSQL_PWD", zv::test::ServerSetting("ZV_MYSQL_PASSWORD")}};
+        const auto r = test::Run(spec);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+};
+
+TEST_F(ProgramOnServersTest, RunsItsCyclesAndEndsWithStatus0) {
+    const std::string config = Config(zv::test::ServerSetting("ZV_MYSQL_USER"),
+                                      zv::test::ServerSetting("ZV_MYSQL_PASSWORD"));
+    const auto quiet = test::Run(Against(config, {"--cycles", "2"}));
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    const auto verbose = test::Run(Against(config, {"--cycles", "2", "--verbose"}));
+    EXPECT_EQ(verbose.exitCode, 0) << verbose.err;
+    const auto lines = Lines(verbose.err);
+    ASSERT_EQ(lines.size(), 2u) << verbose.err;
+    EXPECT_TRUE(lines[0].starts_with("zovudevoziz: cycle 1: ")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("zovudevoziz: cycle 2: ")) << lines[1];
+}
+
+TEST_F(ProgramOnServersTest, APasswordIsReadThroughTheCodePage) {
+    const std::string user = "zv_enye_" + std::to_string(::getpid());
+    std::string create;
+    for (const char* host : {"%", "localhost", "127.0.0.1"}) {
+        const std::string account = "'" + user + "'@'" + host + "'";
+        create += "DROP USER IF EXISTS " + account + "; CREATE USER " + account +
+                  " IDENTIFIED BY 'contraseña'; GRANT ALL ON manufab.* TO " + account + ";";
+    }
+    Sql(create);
+
+    // The same password saved in CP1252 and in UTF-8; the program reads CP1252.
+    const auto cp1252 = test::Run(Against(Config(user,
+                                                 "contrase\xF1"
+                                                 "a"),
+                                          {"--cycles", "1"}));
+    EXPECT_EQ(cp1252.exitCode, 0) << cp1252.err;
+    EXPECT_EQ(cp1252.err, "");
+    const auto utf8 = test::Run(Against(Config(user,
+                                               "contrase\xC3\xB1"
+                                               "a"),
+                                        {"--cycles", "1"}));
+    EXPECT_EQ(utf8.exitCode, 3);
+    const auto lines = Lines(utf8.err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines[0].starts_with("zovudevoziz: SQL Error: Access denied for user '" + user))
+        << lines[0];
+    // The password never shows.
+    EXPECT_EQ(utf8.err.find("contrase"), std::string::npos);
+    // Read as UTF-8 the other way round.
+    const auto asUtf8 = test::Run(Against(Config(user,
+                                                 "contrase\xC3\xB1"
+                                                 "a"),
+                                          {"--cycles", "1", "--codepage", "UTF-8"}));
+    EXPECT_EQ(asUtf8.exitCode, 0) << asUtf8.err;
+
+    std::string drop;
+    for (const char* host : {"%", "localhost", "127.0.0.1"}) {
+        drop += "DROP USER IF EXISTS '" + user + "'@'" + host + "';";
+    }
+    Sql(drop);
+}
+
+}  // namespace
+}  // namespace zv::app

@@ -1,0 +1,45 @@
+#include "platform/termination.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+
+#include "db/error.h"
+
+namespace zv {
+namespace {
+
+void Ignore(int) {}
+
+TEST(TerminationSignals, TurnsStopSignalsIntoAReadablePipe) {
+    TerminationSignals signals;
+    EXPECT_FALSE(signals.Drain());
+    for (int signal : {SIGTERM, SIGINT, SIGTERM})
+        ASSERT_EQ(::raise(signal), 0);
+    pollfd readable{signals.ReadFd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&readable, 1, 0), 1);
+    EXPECT_TRUE(signals.Drain());
+    EXPECT_FALSE(signals.Drain());
+    EXPECT_THROW(TerminationSignals(), Error);
+}
+
+TEST(TerminationSignals, PutsThePreviousHandlersBack) {
+    struct sigaction mine {};
+    mine.sa_handler = Ignore;
+    struct sigaction saved[2];
+    ASSERT_EQ(::sigaction(SIGTERM, &mine, &saved[0]), 0);
+    ASSERT_EQ(::sigaction(SIGINT, &mine, &saved[1]), 0);
+    { TerminationSignals signals; }
+    for (int signal : {SIGTERM, SIGINT}) {
+        struct sigaction now {};
+        ::sigaction(signal, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, &Ignore);
+    }
+    // And another may be made once the first is gone.
+    EXPECT_NO_THROW(TerminationSignals());
+    ::sigaction(SIGTERM, &saved[0], nullptr);
+    ::sigaction(SIGINT, &saved[1], nullptr);
+}
+
+}  // namespace
+}  // namespace zv
