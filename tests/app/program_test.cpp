@@ -158,6 +158,9 @@ TEST_F(ProgramTest, StopSignalsCloseTheProgramWithStatus0) {
 }
 
 TEST_F(ProgramTest, AStartUpFailureOutsideTheCreationHandlerIsStatus1) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own to report anything";
+#endif
     // With one descriptor left after the loader's, the stop-signal pipe cannot be made.
     auto spec = Headless({"--headless", "--config", Missing(), "--cycles", "1"});
     spec.openFileLimit = 4;

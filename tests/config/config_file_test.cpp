@@ -158,9 +158,20 @@ TEST_F(ConfigFileTest, RunningOutOfFileHandlesIsReported) {
     rlimit tight = saved;
     tight.rlim_cur = static_cast<rlim_t>(lowest);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-    const std::string message = ErrorOf(path);
+    std::exception_ptr error;
+    try {
+        ReadConfigFile(path);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // Looked at only with descriptors to spare: sanitizer checks need some of their own.
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
-    EXPECT_EQ(message, "Too many open files");
+    ASSERT_TRUE(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Too many open files");
+    }
 }
 
 }  // namespace
