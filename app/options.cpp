@@ -50,9 +50,9 @@ Options ParseOptions(std::span<const char* const> args) {
             }
             target = true;
         };
-        bool stop = false;
         if (arg == "--help" || arg == "--version") {
-            flag(stop);
+            bool asked = false;
+            flag(asked);
             options.action = arg == "--help" ? Options::Action::Help : Options::Action::Version;
             return options;
         } else if (arg == "--config") {
