@@ -10,6 +10,9 @@
 #include "db/text.h"
 #include "platform/code_page.h"
 #include "platform/executable.h"
+#include "sync/merge_statements.h"
+#include "sync/row_copy.h"
+#include "sync/statement_steps.h"
 
 namespace zv::app {
 
@@ -78,8 +81,40 @@ void TForm1::FormCreate(TForm1& /*Sender*/) {
 }
 
 CycleSummary TForm1::temporizadorTimer(Timer& /*Sender*/) {
-    // The synchronisation cycle goes here.
-    return {};
+    CycleSummary summary;
+
+    pedpendientes.Close();
+    sqlpedpendientes.Close();
+    sqlpedpendientes.Open();
+    summary.lines = sqlpedpendientes.RecordCount();
+    if (summary.lines <= 0)
+        return summary;
+
+    // From here the cycle writes; a failure leaves the timer off until a restart.
+    temporizador.Enabled(false);
+    Run(qaux, merge::kSnapshotClear);
+    CopyRows(sqlpedpendientes, pedpendientes, kLineCopy);
+
+    if (Ask(qaux, merge::kNewArticleQuery))
+        summary.articles = Run(qaux, merge::kArticleInsert);
+    Run(qaux, merge::kArticleDescriptionUpdate);
+
+    sqlcabpedidos.Close();
+    sqlcabpedidos.Open();
+    summary.headers = sqlcabpedidos.RecordCount();
+    if (summary.headers > 0) {
+        Run(qaux, merge::kStagingClear);
+        CopyRows(sqlcabpedidos, pedidostmp, kHeaderCopy);
+    }
+
+    if (Ask(qaux, merge::kNewOrderQuery))
+        summary.orders = Run(qaux, merge::kOrderInsert);
+    if (Ask(qaux, merge::kSnapshotQuery))
+        summary.orderLines = Run(qaux, merge::kLineInsert);
+
+    temporizador.Enabled(true);
+    summary.reachedEnd = true;
+    return summary;
 }
 
 }  // namespace zv::app

@@ -1,0 +1,232 @@
+// The built program, headless, against an ERP schema of its own and the production database:
+// whole tables compared after one or more cycles.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/sync_fixture.h"
+
+namespace zv::test {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+std::string Pad(const std::string& text, std::size_t width) {
+    std::string padded = text;
+    // Padding counts characters; the tests pad ASCII-only values.
+    padded.resize(std::max(width, text.size()), ' ');
+    return padded;
+}
+
+std::string Row(std::initializer_list<std::string> values) {
+    std::string row;
+    for (const auto& v : values)
+        row += (row.empty() ? "" : "|") + v;
+    return row;
+}
+
+Rows Sorted(Rows rows) {
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+const std::string E1 = Pad("E1", 10);
+const std::string A = Pad("A", 2);
+
+class CycleTest : public SyncTest {
+  protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        erp.Run(
+            "INSERT INTO articulos VALUES ('E1', 'TOR-M8', 'Tornillo M8'), "
+            "('E1', 'TUE-M8', 'Tuerca M8'), ('E1', 'ARA-08', 'Arandela 8')");
+        erp.Run(
+            "INSERT INTO cabpedcli VALUES "
+            "('E1', 'A', 2026, 1001, '2026-12-01 09:15', '2026-12-20', 'Talleres Muñoz', "
+            "'Calle Mayor 1', '46980', 'Paterna', '46', 'Urgente'), "
+            "('E1', 'A', 2026, 1002, '2026-12-02 10:00', '2026-12-21', 'Carpintería O''Brien', "
+            "'Plaza 2', '31001', 'Pamplona', '31', ''), "
+            "('E1', 'A', 2026, 990, '2026-11-01', '2026-11-30', 'Servido', '', '', '', '', '')");
+        erp.Run(
+            "INSERT INTO ComPedCli VALUES "
+            "('E1', 'A', 2026, 1001, 1, 10, 'TOR-M8', 500, 0, 0), "
+            "('E1', 'A', 2026, 1001, 2, 20, 'TUE-M8', 100, 50, 0), "
+            "('E1', 'A', 2026, 1002, 1, 10, 'TOR-M8', 2.5, 0, 0), "
+            "('E1', 'A', 2026, 990, 1, 10, 'ARA-08', 5, 5, 0)");
+        erp.Run(
+            "INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1001, 1, 'Cajas de 100'), "
+            "('E1', 'A', 2026, 1001, 2, NULL), ('E1', 'A', 2026, 1002, 1, 'Medio \"kilo\"'), "
+            "('E1', 'A', 2026, 990, 1, '')");
+    }
+
+    static std::string Line(const std::string& order, const std::string& line,
+                            const std::string& numlin, const std::string& article,
+                            const std::string& quantity, const std::string& description,
+                            const std::string& remark) {
+        return Row(
+            {E1, A, "2026", order, line, numlin, article, quantity, Pad(description, 50), remark});
+    }
+
+    Rows FirstLines() {
+        return Sorted({Line("1001", "1", "10", "TOR-M8", "500", "Tornillo M8", "Cajas de 100"),
+                       Line("1001", "2", "20", "TUE-M8", "100", "Tuerca M8", ""),
+                       Line("1002", "1", "10", "TOR-M8", "2.5", "Tornillo M8", "Medio \"kilo\"")});
+    }
+    Rows FirstHeaders() {
+        return Sorted(
+            {Row({E1, A, "2026", "1001", "2026-12-01", "2026-12-20", "Talleres Muñoz",
+                  "Calle Mayor 1", Pad("46980", 10), Pad("Paterna", 30), Pad("46", 5), "Urgente"}),
+             Row({E1, A, "2026", "1002", "2026-12-02", "2026-12-21", "Carpintería O'Brien",
+                  "Plaza 2", Pad("31001", 10), Pad("Pamplona", 30), Pad("31", 5), ""})});
+    }
+};
+
+TEST_F(CycleTest, FirstCycleFillsEveryTable) {
+    auto run = RunCycles(1);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    EXPECT_EQ(Table("pedidospendientes"), FirstLines());
+    EXPECT_EQ(Table("lineaspedidos"), FirstLines());
+    EXPECT_EQ(Table("pedidostmp"), FirstHeaders());
+    EXPECT_EQ(Table("pedidos"), FirstHeaders());
+    // Only articles that pending lines name; the fourth column empty.
+    EXPECT_EQ(Table("articulos"), Sorted({Row({E1, "TOR-M8", Pad("Tornillo M8", 50), ""}),
+                                          Row({E1, "TUE-M8", Pad("Tuerca M8", 50), ""})}));
+    EXPECT_EQ(Table("lineaspedidostmp"), Rows{});
+}
+
+TEST_F(CycleTest, SecondCycleAddsWhatIsNewAndKeepsWhatProductionHas) {
+    ASSERT_EQ(RunCycles(1).exitCode, 0);
+
+    erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1002, 2, 20, 'ARA-08', 48, 0, 0)");
+    erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1002, 2, 'Nueva')");
+    erp.Run("UPDATE ComPedCli SET servidos = 100 WHERE codped = 1001 AND linped = 2");
+    erp.Run("UPDATE articulos SET desart = 'Tornillo M8x40' WHERE codart = 'TOR-M8'");
+    erp.Run("UPDATE cabpedcli SET nomcli = 'Talleres Muñoz S.L.' WHERE codped = 1001");
+    erp.Run("UPDATE ComPedCli SET cantidad = 600 WHERE codped = 1001 AND linped = 1");
+    auto run = RunCycles(1);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const Rows snapshot =
+        Sorted({Line("1001", "1", "10", "TOR-M8", "600", "Tornillo M8x40", "Cajas de 100"),
+                Line("1002", "1", "10", "TOR-M8", "2.5", "Tornillo M8x40", "Medio \"kilo\""),
+                Line("1002", "2", "20", "ARA-08", "48", "Arandela 8", "Nueva")});
+    EXPECT_EQ(Table("pedidospendientes"), snapshot);
+    // The served line stays, the changed quantity does not reach existing lines.
+    EXPECT_EQ(Table("lineaspedidos"),
+              Sorted({Line("1001", "1", "10", "TOR-M8", "500", "Tornillo M8", "Cajas de 100"),
+                      Line("1001", "2", "20", "TUE-M8", "100", "Tuerca M8", ""),
+                      Line("1002", "1", "10", "TOR-M8", "2.5", "Tornillo M8", "Medio \"kilo\""),
+                      Line("1002", "2", "20", "ARA-08", "48", "Arandela 8", "Nueva")}));
+    // Descriptions follow the ERP; the article no pending line names keeps its own.
+    EXPECT_EQ(Table("articulos"), Sorted({Row({E1, "ARA-08", Pad("Arandela 8", 50), ""}),
+                                          Row({E1, "TOR-M8", Pad("Tornillo M8x40", 50), ""}),
+                                          Row({E1, "TUE-M8", Pad("Tuerca M8", 50), ""})}));
+    // The changed header shows in the staging table only.
+    EXPECT_EQ(Table("pedidos"), FirstHeaders());
+    auto staged = Table("pedidostmp");
+    ASSERT_EQ(staged.size(), 2u);
+    EXPECT_NE(staged[0].find("Talleres Muñoz S.L."), std::string::npos) << staged[0];
+}
+
+TEST_F(CycleTest, NoPendingLineWritesNothing) {
+    ASSERT_EQ(RunCycles(1).exitCode, 0);
+    erp.Run("UPDATE ComPedCli SET servidos = cantidad");
+    erp.Run("UPDATE articulos SET desart = 'Cambiada'");
+
+    auto run = RunCycles(3);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Table("pedidospendientes"), FirstLines());
+    EXPECT_EQ(Table("pedidostmp"), FirstHeaders());
+    EXPECT_EQ(Table("articulos").size(), 2u);
+    EXPECT_EQ(Table("articulos")[0].find("Cambiada"), std::string::npos);
+}
+
+TEST_F(CycleTest, PendingLinesWithoutHeadersKeepTheStagingTable) {
+    ASSERT_EQ(RunCycles(1).exitCode, 0);
+    erp.Run("DELETE FROM cabpedcli");
+    erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1003, 1, 10, 'ARA-08', 7, 0, 0)");
+    erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1003, 1, 'Sin cabecera')");
+
+    auto run = RunCycles(1);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Table("pedidostmp"), FirstHeaders());
+    EXPECT_EQ(Table("pedidos"), FirstHeaders());
+    // Lines are added all the same; an order without a header does not reach `pedidos`.
+    EXPECT_EQ(Table("lineaspedidos").size(), 4u);
+}
+
+class ValuesTest : public SyncTest {};
+
+TEST_F(ValuesTest, EveryValueArrivesAsTheFieldRulesSay) {
+    const std::string longRemark(4000, 'r');
+    erp.Run("INSERT INTO articulos VALUES ('E1', 'ŁOŚ-1', NULL)");
+    erp.Run(
+        "INSERT INTO cabpedcli VALUES ('E1', 'A', 2026, 2.5, '2021-06-21 23:59:59.9996', NULL, "
+        "'Łódź \\ ''quoted''', NULL, NULL, NULL, NULL, '" +
+        longRemark + "')");
+    erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 2.5, 3.5, -2.5, 'ŁOŚ-1', 2.5, 0, 0)");
+    erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 2.5, 3.5, '" + longRemark + "')");
+
+    auto run = RunCycles(1);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Order 2.5 is 2, line 3.5 is 4, line number -2.5 is -2; the remark keeps 100 characters;
+    // a NULL description is empty text, not NULL.
+    EXPECT_EQ(
+        Table("pedidospendientes"),
+        Rows{Row({E1, A, "2026", "2", "4", "-2", "ŁOŚ-1", "2.5", "", std::string(100, 'r')})});
+    // The date rounds to the next day; a NULL date is 1899-12-30; 8-bit text loses what the
+    // code page lacks; the order remark keeps 500 characters.
+    EXPECT_EQ(Table("pedidostmp"),
+              Rows{Row({E1, A, "2026", "2", "2021-06-22", "1899-12-30", "Lódz \\ 'quoted'", "", "",
+                        "", "", std::string(500, 'r')})});
+}
+
+class FailureTest : public CycleTest {};
+
+TEST_F(FailureTest, MissingProductionColumnStopsTheTimer) {
+    Production("alter table pedidospendientes drop column numlinea");
+    auto run = RunCycles(3);
+    Production("alter table pedidospendientes add column numlinea int not null after idlinped");
+
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.err.find("zovudevoziz: pedpendientes: Field 'numlinea' not found"),
+              std::string::npos)
+        << run.err;
+    // The timer stayed off: the program ended after the first cycle, which had already cleared
+    // the snapshot.
+    EXPECT_EQ(Table("pedidospendientes"), Rows{});
+    EXPECT_EQ(Table("lineaspedidos"), Rows{});
+}
+
+TEST_F(FailureTest, DuplicateKeyDuringTheLineCopyKeepsEarlierRows) {
+    // Two ERP lines whose line numbers round to the same key.
+    erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1001, 1.4, 11, 'TOR-M8', 1, 0, 0)");
+    erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1001, 1.4, 'dup')");
+    auto run = RunCycles(3);
+
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.err.find("zovudevoziz: SQL Error: Duplicate entry"), std::string::npos)
+        << run.err;
+    const auto kept = Table("pedidospendientes");
+    EXPECT_GE(kept.size(), 1u);
+    EXPECT_LT(kept.size(), 4u);
+    EXPECT_EQ(Table("lineaspedidos"), Rows{});
+}
+
+TEST_F(FailureTest, ErpErrorKeepsTheTimerAndALaterCycleSucceeds) {
+    erp.Run("ALTER TABLE LinPedCli RENAME TO linpedcli_away");
+    app::test::ChildProcess program(Program(3, 300));
+    const std::string first = program.WaitForErrorLine();
+    erp.Run("ALTER TABLE linpedcli_away RENAME TO LinPedCli");
+    auto run = program.Wait();
+
+    EXPECT_NE(first.find("zovudevoziz: "), std::string::npos) << first;
+    EXPECT_NE(first.find("linpedcli"), std::string::npos) << first;
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    EXPECT_EQ(Table("lineaspedidos"), FirstLines());
+}
+
+}  // namespace
+}  // namespace zv::test

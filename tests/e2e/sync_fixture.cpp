@@ -1,0 +1,95 @@
+#include "tests/e2e/sync_fixture.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "db/production/production_tables.h"
+#include "db/text.h"
+#include "tests/db/production_fixture.h"
+#include "tests/support/servers.h"
+
+namespace zv::test {
+
+namespace fs = std::filesystem;
+
+void SyncTest::SetUp() {
+    erp.Create();
+    connection_ = ServerConnection();
+    qaux_ = std::make_unique<ProductionDataset>(kQaux, *connection_);
+    for (const char* table : {"pedidospendientes", "pedidostmp", "articulos", "pedidos",
+                              "lineaspedidos", "lineaspedidostmp"}) {
+        Production(std::string("delete from ") + table);
+    }
+    char pattern[] = "/tmp/zv-sync-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+    std::ofstream(dir / "config.ini", std::ios::binary)
+        << ServerSetting("ZV_MYSQL_HOST") << "\r\n"
+        << ServerSetting("ZV_MYSQL_USER") << "\r\n"
+        << ServerSetting("ZV_MYSQL_PASSWORD") << "\r\n"
+        << "\r\n"
+        << erp.ConnectionString() << "\r\n";
+}
+
+void SyncTest::TearDown() {
+    qaux_.reset();
+    connection_.reset();
+    fs::remove_all(dir);
+}
+
+app::test::ChildProcess::Spec SyncTest::Program(int cycles, int interval) const {
+    app::test::ChildProcess::Spec spec;
+    spec.executable = BinaryDir() + "/zovudevoziz";
+    spec.args = {"--headless",      "--verbose",
+                 "--config",        (dir / "config.ini").string(),
+                 "--cycles",        std::to_string(cycles),
+                 "--interval",      std::to_string(interval),
+                 "--mysql-port",    ServerSetting("ZV_MYSQL_PORT"),
+                 "--mysql-library", ServerSetting("ZV_MYSQL_LIBRARY")};
+    spec.env = {{"DISPLAY", std::nullopt}, {"NOTIFY_SOCKET", std::nullopt}};
+    return spec;
+}
+
+app::test::ChildProcess::Result SyncTest::RunCycles(int cycles) {
+    return app::test::Run(Program(cycles));
+}
+
+void SyncTest::Production(const std::string& sql) {
+    qaux_->Close();
+    qaux_->SQL.Clear();
+    qaux_->SQL.Add(sql);
+    qaux_->ExecSQL();
+}
+
+std::vector<std::string> SyncTest::Table(const std::string& table) {
+    std::vector<std::string> columns;
+    for (const auto& row : Query("select column_name from information_schema.columns where "
+                                 "table_schema = 'manufab' and table_name = '" +
+                                 table + "' order by ordinal_position")) {
+        columns.push_back("ifnull(cast(`" + row + "` as char), 'NULL')");
+    }
+    std::string list;
+    for (const auto& c : columns)
+        list += (list.empty() ? "" : ", ") + c;
+    // Every column as text, joined in the server, so the comparison shows what is stored.
+    auto rows = Query("select concat_ws('|', " + list + ") from " + table);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+std::vector<std::string> SyncTest::Query(const std::string& sql) {
+    qaux_->Close();
+    qaux_->SQL.Clear();
+    qaux_->SQL.Add(sql);
+    qaux_->Open();
+    std::vector<std::string> rows;
+    for (; !qaux_->Eof(); qaux_->Next()) {
+        rows.push_back(Utf8FromUtf16(qaux_->Fields()[0]->AsString()));
+    }
+    qaux_->Close();
+    return rows;
+}
+
+}  // namespace zv::test

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/production/production_connection.h"
+#include "db/production/production_dataset.h"
+#include "tests/app/child_process.h"
+#include "tests/db/erp_fixture.h"
+
+namespace zv::test {
+
+// One ERP of its own (a schema on the stand-in), the production database emptied, and the built
+// program run headless against both.
+class SyncTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The program for `cycles` cycles `interval` ms apart.
+    app::test::ChildProcess::Spec Program(int cycles, int interval = 20) const;
+    app::test::ChildProcess::Result RunCycles(int cycles);
+
+    // Runs a statement on the production database.
+    void Production(const std::string& sql);
+    // A production table as text, one "a|b|c" line per row, NULL as "NULL", sorted.
+    std::vector<std::string> Table(const std::string& table);
+    // The first column of each row of a production query, as text.
+    std::vector<std::string> Query(const std::string& sql);
+
+    ErpSchema erp;
+    std::filesystem::path dir;
+
+  private:
+    std::unique_ptr<ProductionConnection> connection_;
+    std::unique_ptr<ProductionDataset> qaux_;
+};
+
+}  // namespace zv::test
