@@ -10,7 +10,11 @@ namespace {
 std::string Literal(const InsertColumn& column, const Value& value,
                     const std::function<std::string(std::string_view)>& escape) {
     if (const auto* text = std::get_if<std::u16string>(&value)) {
-        return "'" + escape(Utf8FromUtf16(*text)) + "'";
+        // Built by appending: GCC 12 warns falsely on "'" + std::string&& in release builds.
+        std::string quoted(1, '\'');
+        quoted += escape(Utf8FromUtf16(*text));
+        quoted += '\'';
+        return quoted;
     }
     if (const auto* whole = std::get_if<std::int64_t>(&value))
         return std::to_string(*whole);
