@@ -10,6 +10,7 @@
 #include "db/text.h"
 #include "platform/code_page.h"
 #include "platform/executable.h"
+#include "platform/service_notifier.h"
 #include "sync/merge_statements.h"
 #include "sync/row_copy.h"
 #include "sync/statement_steps.h"
@@ -82,6 +83,8 @@ void TForm1::FormCreate(TForm1& /*Sender*/) {
 
 CycleSummary TForm1::temporizadorTimer(Timer& /*Sender*/) {
     CycleSummary summary;
+    // Long copies keep telling a service manager that the program is alive.
+    const auto stillAlive = [this] { application_.Notifier().Watchdog(); };
 
     pedpendientes.Close();
     sqlpedpendientes.Close();
@@ -93,7 +96,7 @@ CycleSummary TForm1::temporizadorTimer(Timer& /*Sender*/) {
     // From here the cycle writes; a failure leaves the timer off until a restart.
     temporizador.Enabled(false);
     Run(qaux, merge::kSnapshotClear);
-    CopyRows(sqlpedpendientes, pedpendientes, kLineCopy);
+    CopyRows(sqlpedpendientes, pedpendientes, kLineCopy, stillAlive);
 
     if (Ask(qaux, merge::kNewArticleQuery))
         summary.articles = Run(qaux, merge::kArticleInsert);
@@ -104,7 +107,7 @@ CycleSummary TForm1::temporizadorTimer(Timer& /*Sender*/) {
     summary.headers = sqlcabpedidos.RecordCount();
     if (summary.headers > 0) {
         Run(qaux, merge::kStagingClear);
-        CopyRows(sqlcabpedidos, pedidostmp, kHeaderCopy);
+        CopyRows(sqlcabpedidos, pedidostmp, kHeaderCopy, stillAlive);
     }
 
     if (Ask(qaux, merge::kNewOrderQuery))

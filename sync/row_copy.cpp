@@ -63,7 +63,8 @@ void CopyValue(const BoundCopy& c) {
 
 }  // namespace
 
-int CopyRows(Dataset& source, Dataset& target, std::span<const FieldCopy> copy) {
+int CopyRows(Dataset& source, Dataset& target, std::span<const FieldCopy> copy,
+             const std::function<void()>& afterRow) {
     // Declared fields live as long as their datasets, so names are looked up once per walk.
     std::vector<BoundCopy> bound;
     bound.reserve(copy.size());
@@ -79,6 +80,8 @@ int CopyRows(Dataset& source, Dataset& target, std::span<const FieldCopy> copy) 
         target.Post();
         ++posted;
         source.Next();
+        if (afterRow)
+            afterRow();
     }
     return posted;
 }

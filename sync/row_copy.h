@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,10 @@ extern const FieldCopy kLineCopy[10];
 // ERP pending header -> staging row.
 extern const FieldCopy kHeaderCopy[12];
 
-// Walks `source` from its current row to its end, posting one `target` row per source row.
-// Returns the number of rows posted. An error ends the walk; rows posted before it stay.
-int CopyRows(Dataset& source, Dataset& target, std::span<const FieldCopy> copy);
+// Walks `source` from its current row to its end, posting one `target` row per source row, and
+// calls `afterRow` after each. Returns the number of rows posted. An error ends the walk; rows
+// posted before it stay.
+int CopyRows(Dataset& source, Dataset& target, std::span<const FieldCopy> copy,
+             const std::function<void()>& afterRow = {});
 
 }  // namespace zv
