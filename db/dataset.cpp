@@ -38,6 +38,7 @@ void Dataset::Open() {
     try {
         columns_ = Execute();
         BindFields();
+        Fetch();
     } catch (...) {
         Release();
         columns_.clear();

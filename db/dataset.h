@@ -62,6 +62,8 @@ class Dataset {
   protected:
     // Runs the SQL text and holds its result, standing on the first row; returns its columns.
     virtual std::vector<ColumnInfo> Execute() = 0;
+    // Called once the fields are bound, so a subclass can read only the columns they need.
+    virtual void Fetch() {}
     virtual void Release() = 0;
     virtual bool AtEnd() const = 0;
     virtual void Advance() = 0;

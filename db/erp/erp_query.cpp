@@ -1,89 +1,65 @@
 #include "db/erp/erp_query.h"
 
-#include <algorithm>
-
 #include "db/erp/erp_column_kind.h"
 
 namespace zv {
-
-namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
-}
-
-}  // namespace
 
 ErpQuery::ErpQuery(const DatasetDecl& decl, ErpConnection& connection, const CodePage& ansi)
     : Dataset(std::string(decl.name), decl.fields, &ansi), connection_(connection) {
     SQL.Add(decl.sql);
 }
 
+void ErpQuery::Run() {
+    statement_.emplace(connection_.NewStatement());
+    statement_->ExecDirect(SQL.Text());
+}
+
 std::vector<ColumnInfo> ErpQuery::Execute() {
     connection_.Connected(true);
-    const std::string sql = SQL.Text();
+    Run();
+    result_ = DescribeResult(statement_->Get());
+    if (result_.empty())
+        Fail("CommandText does not return a result set");
     std::vector<ColumnInfo> columns;
-    // Read in blocks; a driver that delivers a text longer than it said gets the query run
-    // once more and read row by row.
-    for (const bool inBlocks : {true, false}) {
-        OdbcStatement statement = connection_.NewStatement();
-        statement.ExecDirect(sql);
-        const std::vector<ResultColumn> result = DescribeResult(statement.Get());
-        if (result.empty())
-            Fail("CommandText does not return a result set");
-
-        columns.clear();
-        for (const auto& column : result) {
-            if (column.kind)
-                columns.push_back({column.name, *column.kind});
-        }
-        const auto toRead = ColumnsToRead(result, columns);
-        if (!toRead)
-            return columns;  // binding the fields reports what is wrong
-        if (inBlocks) {
-            if (rows_.ReadBlocks(statement.Get(), *toRead))
-                break;
-        } else {
-            rows_.ReadByRow(statement.Get(), *toRead);
-        }
+    kept_.clear();
+    for (const auto& column : result_) {
+        if (!column.kind)
+            continue;
+        columns.push_back({column.name, *column.kind});
+        kept_.push_back(&column);
     }
-    row_ = 0;
     return columns;
 }
 
-std::optional<std::vector<FetchColumn>> ErpQuery::ColumnsToRead(
-    const std::vector<ResultColumn>& result, const std::vector<ColumnInfo>& columns) {
-    // Result columns that have a kind, in the order of `columns`.
-    std::vector<const ResultColumn*> kept;
-    for (const auto& column : result) {
-        if (column.kind)
-            kept.push_back(&column);
-    }
-    std::vector<bool> wanted(columns.size(), Fields().empty());
-    for (const auto& field : Fields()) {
-        const auto found = std::ranges::find_if(
-            columns, [&](const ColumnInfo& c) { return SameName(c.name, field->FieldName()); });
-        if (found == columns.end() || !Accepts(field->DataType(), found->kind))
-            return std::nullopt;
-        wanted[static_cast<std::size_t>(found - columns.begin())] = true;
-    }
+void ErpQuery::Fetch() {
+    // Only the columns the fields stand on are read; every one when no field is declared.
+    std::vector<bool> wanted(kept_.size(), Fields().empty());
+    for (const auto& field : Fields())
+        wanted[static_cast<std::size_t>(field->Column())] = true;
     std::vector<FetchColumn> toRead;
-    slots_.assign(columns.size(), -1);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
+    slots_.assign(kept_.size(), -1);
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
         if (!wanted[i])
             continue;
         slots_[i] = static_cast<int>(toRead.size());
-        toRead.push_back({kept[i]->number, columns[i].kind, kept[i]->size});
+        toRead.push_back({kept_[i]->number, Columns()[i].kind, kept_[i]->size});
     }
-    return toRead;
+    // Read in blocks; a driver that delivers a text longer than it said gets the query run
+    // once more and read row by row.
+    if (!rows_.ReadBlocks(statement_->Get(), toRead)) {
+        Run();
+        rows_.ReadByRow(statement_->Get(), toRead);
+    }
+    statement_.reset();
+    row_ = 0;
 }
 
 void ErpQuery::Release() {
+    statement_.reset();
     rows_.Clear();
     slots_.clear();
+    kept_.clear();
+    result_.clear();
     row_ = 0;
 }
 

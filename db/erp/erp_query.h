@@ -19,6 +19,7 @@ class ErpQuery : public Dataset {
 
   protected:
     std::vector<ColumnInfo> Execute() override;
+    void Fetch() override;
     void Release() override;
     bool AtEnd() const override { return row_ >= rows_.Count(); }
     void Advance() override { ++row_; }
@@ -27,12 +28,12 @@ class ErpQuery : public Dataset {
     bool Accepts(Kind field, Kind column) const override;
 
   private:
-    // The result columns to read: those the declared fields stand on, or every one when the
-    // query declares no fields. None when a field will not bind, so nothing is read.
-    std::optional<std::vector<FetchColumn>> ColumnsToRead(const std::vector<ResultColumn>& result,
-                                                          const std::vector<ColumnInfo>& columns);
+    void Run();
 
     ErpConnection& connection_;
+    std::optional<OdbcStatement> statement_;  // between Execute and Fetch
+    std::vector<const ResultColumn*> kept_;   // per column of the dataset: its result column
+    std::vector<ResultColumn> result_;
     ErpRows rows_;
     std::vector<int> slots_;  // per column of the dataset: its place in a row of rows_, or -1
     std::size_t row_ = 0;
