@@ -9,6 +9,7 @@
 
 #include "tests/app/child_process.h"
 #include "tests/support/servers.h"
+#include "tests/support/temp_dir.h"
 
 namespace zv::app {
 namespace {
@@ -45,17 +46,8 @@ std::vector<std::string> Lines(const std::string& text) {
 
 class ProgramTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zv-program-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string Write(const std::string& name, const std::string& bytes) {
-        const fs::path path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
+        return dir_.Write(name, bytes);
     }
     // The program under another file name in the test's directory, where it looks for its
     // config.ini.
@@ -69,7 +61,7 @@ class ProgramTest : public ::testing::Test {
     }
     std::string Missing() const { return (dir_ / "no-such.ini").string(); }
 
-    fs::path dir_;
+    zv::test::TempDir dir_{"zv-program"};
 };
 
 TEST_F(ProgramTest, ABadOptionIsOneLineAndStatus2) {

@@ -1,6 +1,8 @@
 #include "config/config_file.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,17 +65,8 @@ TEST(ConfigLines, LiveBesideTheExecutable) {
 
 class ConfigFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zv-config-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string Write(const std::string& name, const std::string& bytes) {
-        const fs::path path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
+        return dir_.Write(name, bytes);
     }
     static std::string ErrorOf(const std::string& path) {
         try {
@@ -84,7 +77,7 @@ class ConfigFileTest : public ::testing::Test {
         return "(no error)";
     }
 
-    fs::path dir_;
+    zv::test::TempDir dir_{"zv-config"};
 };
 
 TEST_F(ConfigFileTest, ReadsAFileLongerThanOneBuffer) {
@@ -118,7 +111,7 @@ TEST_F(ConfigFileTest, GivesTheUsersTextForEachFailure) {
 
 TEST_F(ConfigFileTest, AFileWithoutReadRightIsDenied) {
     const auto path = Write("config.ini", "db\n");
-    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(dir_.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::permissions(path, fs::perms::owner_write);
     if (::geteuid() != 0) {
         EXPECT_EQ(ErrorOf(path), "File access denied");
