@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bench/mysql_link.h"
+
+namespace zv::bench {
+
+// Where the program, its servers and its client library are; the servers' settings come from
+// the environment that `scripts/servers start` writes (ZV_MYSQL_*, ZV_ERP_CONNECTION).
+struct BenchSetup {
+    std::string program;
+    MysqlSettings mysql;
+    std::string mysqlLibrary;
+    std::string erpConnection;
+    std::string workDir;  // private: holds config.ini, which carries the password
+
+    // Reads the environment and writes config.ini into `workDir`.
+    static BenchSetup FromEnvironment(std::string program, std::string workDir);
+
+    // Arguments of a headless run with a summary line per cycle.
+    std::vector<std::string> ProgramArgs(int cycles, int interval) const;
+};
+
+// Empties the production tables a cycle writes and lets the server write out its dirty pages:
+// the same start for every measured cycle.
+void ResetProduction(MysqlLink& admin);
+
+}  // namespace zv::bench

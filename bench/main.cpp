@@ -1,0 +1,228 @@
+// zv-bench: the program's cycle against the floor of the raw client interfaces, and its
+// resident memory over many cycles. Needs the private servers (scripts/bench starts them).
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_setup.h"
+#include "bench/measure.h"
+#include "bench/mysql_link.h"
+#include "bench/odbc.h"
+#include "db/error.h"
+
+namespace zv::bench {
+
+namespace {
+
+constexpr double kMostRatio = 1.10;
+constexpr long kMostGrowthKiB = 2048;
+
+struct Options {
+    std::vector<int> lines{1000, 10000, 50000};
+    int repeat = 5;
+    int checkLines = 200;
+    int memoryLines = 300;
+    int memoryCycles = 1000;
+    bool durable = false;
+    bool verbose = false;
+    std::string program;
+};
+
+int Whole(std::string_view text, std::string_view option) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1)
+        throw Error("option " + std::string(option) + " needs whole numbers from 1");
+    return value;
+}
+
+constexpr const char* kUsage = R"(Usage: zv-bench [OPTION]...
+Times one cycle of zovudevoziz against the floor of the raw ODBC and MariaDB client calls, and
+watches its resident memory over many cycles. The servers come from the environment that
+`scripts/servers start` writes.
+
+  --lines N,N,...       pending lines of each speed measurement (default 1000,10000,50000)
+  --repeat N            measurements of each, the best counts (default 5)
+  --check-lines N       pending lines of the statement comparison (default 200)
+  --memory-lines N      pending lines of the memory run (default 300)
+  --memory-cycles N     cycles of the memory run (default 1000)
+  --durable             leave the server flushing its log at every commit
+  --verbose             also show every single measurement
+  --program PATH        the program (default: zovudevoziz beside zv-bench)
+)";
+
+Options Parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&]() -> std::string_view {
+            if (i + 1 >= argc)
+                throw Error("option " + std::string(arg) + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--lines") {
+            options.lines.clear();
+            for (std::string_view list = value();;) {
+                const auto comma = list.find(',');
+                options.lines.push_back(Whole(list.substr(0, comma), arg));
+                if (comma == std::string_view::npos)
+                    break;
+                list.remove_prefix(comma + 1);
+            }
+        } else if (arg == "--repeat") {
+            options.repeat = Whole(value(), arg);
+        } else if (arg == "--check-lines") {
+            options.checkLines = Whole(value(), arg);
+        } else if (arg == "--memory-lines") {
+            options.memoryLines = Whole(value(), arg);
+        } else if (arg == "--memory-cycles") {
+            options.memoryCycles = Whole(value(), arg);
+        } else if (arg == "--verbose") {
+            options.verbose = true;
+        } else if (arg == "--durable") {
+            options.durable = true;
+        } else if (arg == "--program") {
+            options.program = value();
+        } else if (arg == "--help") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else {
+            throw Error("unknown option " + std::string(arg) + "; see --help");
+        }
+    }
+    if (options.memoryCycles < 11)
+        throw Error("option --memory-cycles needs at least 11");
+    return options;
+}
+
+// A private directory, removed with everything in it.
+class WorkDir {
+  public:
+    WorkDir() {
+        std::string pattern = std::filesystem::temp_directory_path() / "zv-bench.XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw Error("cannot make a temporary directory");
+        path_ = pattern;
+    }
+    ~WorkDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// The server's log flushing at commit, set for the run and put back after it.
+class CommitFlush {
+  public:
+    CommitFlush(MysqlLink& admin, bool durable)
+        : admin_(admin), before_(admin.Scalar("SELECT @@innodb_flush_log_at_trx_commit")) {
+        // Each commit flushing its log to disk costs milliseconds on a virtual disk and would
+        // hide the client's own cost.
+        if (!durable)
+            admin_.Run("SET GLOBAL innodb_flush_log_at_trx_commit = 0");
+    }
+    ~CommitFlush() {
+        try {
+            admin_.Run("SET GLOBAL innodb_flush_log_at_trx_commit = " + before_);
+        } catch (const std::exception&) {
+        }
+    }
+    CommitFlush(const CommitFlush&) = delete;
+    CommitFlush& operator=(const CommitFlush&) = delete;
+    std::string Now() { return admin_.Scalar("SELECT @@innodb_flush_log_at_trx_commit"); }
+
+  private:
+    MysqlLink& admin_;
+    std::string before_;
+};
+
+double Ms(std::chrono::microseconds d) {
+    return static_cast<double>(d.count()) / 1000.0;
+}
+
+int Run(const Options& options, const std::string& program) {
+    WorkDir work;
+    const BenchSetup setup = BenchSetup::FromEnvironment(program, work.Path());
+    MysqlLink admin(setup.mysql);
+    MysqlLink floorLink(setup.mysql);
+    OdbcLink erp(setup.erpConnection);
+    CommitFlush flush(admin, options.durable);
+    const Links links{admin, erp, floorLink};
+    bool met = true;
+
+    std::printf("zovudevoziz cycle against the floor (raw ODBC row arrays, raw MariaDB client)\n");
+    std::printf("server: innodb_flush_log_at_trx_commit=%s; best of %d; target ratio <= %.2f\n\n",
+                flush.Now().c_str(), options.repeat, kMostRatio);
+    const std::size_t statements = CheckSameStatements(setup, links, options.checkLines);
+    std::printf(
+        "statements: the program and the floor sent the same %zu statements, byte for "
+        "byte (%d pending lines, server general log)\n\n",
+        statements, options.checkLines);
+
+    std::printf("%8s %8s %11s %11s %7s %14s %14s\n", "lines", "headers", "cycle ms", "floor ms",
+                "ratio", "cycle us/line", "floor us/line");
+    std::fflush(stdout);
+    for (const int lines : options.lines) {
+        const Speed s = MeasureSpeed(setup, links, lines, options.repeat,
+                                     [&](const CycleCounts& cycle, const CycleCounts& floor) {
+                                         if (options.verbose) {
+                                             std::printf("%8s %8s %11.0f %11.1f %7.3f\n", "", "",
+                                                         Ms(cycle.duration), Ms(floor.duration),
+                                                         Ms(cycle.duration) / Ms(floor.duration));
+                                         }
+                                     });
+        const double cycle = Ms(s.cycle.duration);
+        const double floor = Ms(s.floor.duration);
+        const double ratio = cycle / floor;
+        met = met && ratio <= kMostRatio;
+        std::printf("%8d %8lld %11.0f %11.1f %7.3f %14.1f %14.1f%s\n", s.lines,
+                    static_cast<long long>(s.cycle.headers), cycle, floor, ratio,
+                    cycle * 1000.0 / lines, floor * 1000.0 / lines,
+                    ratio <= kMostRatio ? "" : "  over target");
+        std::fflush(stdout);
+    }
+
+    const int early = 10;
+    const Memory m = MeasureMemory(setup, links, options.memoryLines, early, options.memoryCycles);
+    const long growth = m.lateKiB - m.earlyKiB;
+    met = met && growth <= kMostGrowthKiB;
+    std::printf(
+        "\nmemory (%d pending lines, cycles 1 ms apart): VmRSS after cycle %d: %ld KiB, "
+        "after cycle %d: %ld KiB, difference %+ld KiB (target <= %ld)%s\n",
+        options.memoryLines, early, m.earlyKiB, options.memoryCycles, m.lateKiB, growth,
+        kMostGrowthKiB, growth <= kMostGrowthKiB ? "" : "  over target");
+    std::printf("\n%s\n", met ? "all targets met" : "TARGET MISSED");
+    return met ? 0 : 1;
+}
+
+}  // namespace
+
+}  // namespace zv::bench
+
+int main(int argc, char** argv) {
+    try {
+        const auto options = zv::bench::Parse(argc, argv);
+        std::string program = options.program;
+        if (program.empty()) {
+            program = (std::filesystem::canonical("/proc/self/exe").parent_path() / "zovudevoziz")
+                          .string();
+        }
+        return zv::bench::Run(options, program);
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "zv-bench: %s\n", e.what());
+        return 2;
+    }
+}

@@ -1,0 +1,132 @@
+#include "bench/measure.h"
+
+#include <algorithm>
+
+#include "bench/bench_setup.h"
+#include "bench/cycle_line.h"
+#include "bench/erp_orders.h"
+#include "bench/mysql_link.h"
+#include "bench/program_run.h"
+#include "bench/statement_log.h"
+#include "db/error.h"
+#include "sync/merge_statements.h"
+
+namespace zv::bench {
+
+namespace {
+
+CycleCounts ProgramCycle(const BenchSetup& setup) {
+    const auto lines = RunProgram(setup.program, setup.ProgramArgs(1, 1), {});
+    for (const auto& line : lines) {
+        if (const auto parsed = ParseCycleLine(line); parsed && parsed->number == 1)
+            return parsed->counts;
+    }
+    std::string text = "the program reported no completed cycle:";
+    for (const auto& line : lines)
+        text += "\n  " + line;
+    throw Error(text);
+}
+
+void CheckSameWork(const CycleCounts& cycle, const CycleCounts& floor) {
+    if (!cycle.SameWork(floor)) {
+        throw Error("the program and the floor did different work: " + std::to_string(cycle.lines) +
+                    "/" + std::to_string(floor.lines) + " lines, " +
+                    std::to_string(cycle.orderLines) + "/" + std::to_string(floor.orderLines) +
+                    " order lines added");
+    }
+}
+
+// The statements of one connection from the snapshot clear on: what a cycle sends.
+std::vector<std::string> CycleStatements(const std::vector<std::string>& all) {
+    const auto first = std::ranges::find(all, merge::kSnapshotClear);
+    return {first, all.end()};
+}
+
+}  // namespace
+
+std::size_t CheckSameStatements(const BenchSetup& setup, Links links, int lines) {
+    LoadErpOrders(links.erp, lines);
+
+    ResetProduction(links.admin);
+    std::vector<std::string> program;
+    int connections = 0;
+    for (const auto& [id, statements] : CaptureStatements(
+             links.admin, setup.workDir + "/program.log", [&] { ProgramCycle(setup); })) {
+        if (id != links.floor.ThreadId()) {
+            program = CycleStatements(statements);
+            ++connections;
+        }
+    }
+    if (connections != 1) {
+        throw Error("expected the program's statements on one connection, found " +
+                    std::to_string(connections));
+    }
+
+    ResetProduction(links.admin);
+    std::vector<std::string> floor;
+    const auto captured = CaptureStatements(links.admin, setup.workDir + "/floor.log",
+                                            [&] { FloorCycle(links.erp, links.floor); });
+    if (const auto it = captured.find(links.floor.ThreadId()); it != captured.end())
+        floor = CycleStatements(it->second);
+
+    if (program.empty())
+        throw Error("the server logged no cycle of the program");
+    const std::size_t common = std::min(program.size(), floor.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (program[i] != floor[i]) {
+            throw Error("statement " + std::to_string(i + 1) +
+                        " differs:\n  program: " + program[i] + "\n  floor:   " + floor[i]);
+        }
+    }
+    if (program.size() != floor.size()) {
+        throw Error("the program sent " + std::to_string(program.size()) +
+                    " statements, the floor " + std::to_string(floor.size()));
+    }
+    return program.size();
+}
+
+Speed MeasureSpeed(
+    const BenchSetup& setup, Links links, int lines, int repeat,
+    const std::function<void(const CycleCounts& cycle, const CycleCounts& floor)>& each) {
+    LoadErpOrders(links.erp, lines);
+    Speed speed;
+    speed.lines = lines;
+    for (int i = 0; i < repeat; ++i) {
+        ResetProduction(links.admin);
+        const CycleCounts cycle = ProgramCycle(setup);
+        ResetProduction(links.admin);
+        const CycleCounts floor = FloorCycle(links.erp, links.floor);
+        CheckSameWork(cycle, floor);
+        if (each)
+            each(cycle, floor);
+        if (i == 0 || cycle.duration < speed.cycle.duration)
+            speed.cycle = cycle;
+        if (i == 0 || floor.duration < speed.floor.duration)
+            speed.floor = floor;
+    }
+    return speed;
+}
+
+Memory MeasureMemory(const BenchSetup& setup, Links links, int lines, int early, int late) {
+    LoadErpOrders(links.erp, lines);
+    ResetProduction(links.admin);
+    Memory memory;
+    int last = 0;
+    // One cycle more than sampled, so the program is still running at the last sample.
+    RunProgram(setup.program, setup.ProgramArgs(late + 1, 1),
+               [&](const std::string& line, pid_t pid) {
+                   const auto parsed = ParseCycleLine(line);
+                   if (!parsed)
+                       return;
+                   last = parsed->number;
+                   if (last == early)
+                       memory.earlyKiB = ResidentKiB(pid);
+                   if (last == late)
+                       memory.lateKiB = ResidentKiB(pid);
+               });
+    if (last < late + 1)
+        throw Error("the program ended after " + std::to_string(last) + " completed cycles");
+    return memory;
+}
+
+}  // namespace zv::bench

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+
+#include "bench/floor_cycle.h"
+
+namespace zv::bench {
+
+struct BenchSetup;
+class MysqlLink;
+class OdbcLink;
+
+// The links a measurement works through: `admin` resets tables and switches the server's log,
+// `erp` and `floor` carry the floor cycle.
+struct Links {
+    MysqlLink& admin;
+    OdbcLink& erp;
+    MysqlLink& floor;
+};
+
+// Runs the program for one cycle and the floor cycle on a small order book with the server's
+// general log on, and throws unless both sent byte-identical statements. Returns how many.
+std::size_t CheckSameStatements(const BenchSetup& setup, Links links, int lines);
+
+struct Speed {
+    int lines = 0;
+    CycleCounts cycle;  // best of the repeats
+    CycleCounts floor;  // best of the repeats
+};
+
+// One cycle of the program and one of the floor on `lines` pending lines, each from empty
+// production tables, `repeat` times in turn; the best of each.
+// `each`, when set, sees every measurement.
+Speed MeasureSpeed(
+    const BenchSetup& setup, Links links, int lines, int repeat,
+    const std::function<void(const CycleCounts& cycle, const CycleCounts& floor)>& each = {});
+
+struct Memory {
+    long earlyKiB = 0;  // resident after cycle `early`
+    long lateKiB = 0;   // resident after cycle `late`
+};
+
+// The program's resident memory after cycle `early` and after cycle `late`, running cycles 1 ms
+// apart on `lines` pending lines.
+Memory MeasureMemory(const BenchSetup& setup, Links links, int lines, int early, int late);
+
+}  // namespace zv::bench
