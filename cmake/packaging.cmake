@@ -1,0 +1,98 @@
+# Installation layout and the Debian package.
+#
+#   cmake --install build [--prefix DIR]   program, manual page, systemd unit, example config.ini
+#   (cd build && cpack -G DEB)             zovudevoziz_<version>_<arch>.deb for prefix /usr
+include(GNUInstallDirs)
+
+install(TARGETS zovudevoziz RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Debian ships manual pages gzipped, without name or time stamp in the header.
+set(ZV_MANUAL_PAGE ${PROJECT_BINARY_DIR}/zovudevoziz.1.gz)
+add_custom_command(
+  OUTPUT ${ZV_MANUAL_PAGE}
+  COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/man/zovudevoziz.1 > ${ZV_MANUAL_PAGE}
+  DEPENDS ${PROJECT_SOURCE_DIR}/man/zovudevoziz.1
+  COMMENT "Compressing the manual page")
+add_custom_target(zovudevoziz_manual ALL DEPENDS ${ZV_MANUAL_PAGE})
+install(FILES ${ZV_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The unit names the installed program and its configuration, and where they end up depends on
+# the prefix given at install time (cmake --install --prefix, cpack's /usr). So the unit and
+# config.ini are placed by install-time code, with the rules of GNUInstallDirs: prefix / and
+# /usr keep their configuration in /etc, any other prefix in PREFIX/etc.
+install(CODE "
+  set(ZV_SOURCE_DIR [[${PROJECT_SOURCE_DIR}]])
+  set(ZV_STAGING_DIR [[${PROJECT_BINARY_DIR}/install-staging]])
+  set(ZV_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
+  set(ZV_SYSCONFDIR [[${CMAKE_INSTALL_SYSCONFDIR}]])
+")
+install(CODE [[
+  function(zv_full_path out dir)
+    if(IS_ABSOLUTE "${dir}")
+      set(${out} "${dir}" PARENT_SCOPE)
+    elseif(dir STREQUAL "etc" AND CMAKE_INSTALL_PREFIX MATCHES "^/(usr/?)?$")
+      set(${out} "/etc" PARENT_SCOPE)
+    else()
+      string(REGEX REPLACE "/+$" "" prefix "${CMAKE_INSTALL_PREFIX}")
+      set(${out} "${prefix}/${dir}" PARENT_SCOPE)
+    endif()
+  endfunction()
+  zv_full_path(CMAKE_INSTALL_FULL_BINDIR "${ZV_BINDIR}")
+  zv_full_path(zv_sysconfdir "${ZV_SYSCONFDIR}")
+  set(ZV_CONFIG_DIR "${zv_sysconfdir}/zovudevoziz")
+  # ExecStart= takes the paths unquoted; a blank, quote, backslash, % or $ would change them.
+  if("${CMAKE_INSTALL_FULL_BINDIR}${ZV_CONFIG_DIR}" MATCHES "[ \t\n\"'\\\\%$;]")
+    message(FATAL_ERROR "cannot write the systemd unit for a path with blanks or any of "
+                        "\"'\\%$;: ${CMAKE_INSTALL_FULL_BINDIR}, ${ZV_CONFIG_DIR}")
+  endif()
+
+  # One staging file per prefix, so that installs into several prefixes do not meet.
+  string(SHA1 zv_key "${CMAKE_INSTALL_PREFIX}")
+  set(zv_unit "${ZV_STAGING_DIR}/${zv_key}/zovudevoziz.service")
+  file(READ "${ZV_SOURCE_DIR}/dist/zovudevoziz.service" zv_template)
+  string(CONFIGURE "${zv_template}" zv_text @ONLY)
+  file(WRITE "${zv_unit}" "${zv_text}")
+  file(INSTALL "${zv_unit}" DESTINATION "${CMAKE_INSTALL_PREFIX}/lib/systemd/system"
+       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+  # config.ini holds a password: mode 0600 from the start. One that is already there is the
+  # site's own and is never replaced by the example.
+  if(EXISTS "$ENV{DESTDIR}${ZV_CONFIG_DIR}/config.ini")
+    message(STATUS "Keeping: $ENV{DESTDIR}${ZV_CONFIG_DIR}/config.ini")
+  else()
+    file(INSTALL "${ZV_SOURCE_DIR}/dist/config.ini.example" DESTINATION "${ZV_CONFIG_DIR}"
+         RENAME config.ini PERMISSIONS OWNER_READ OWNER_WRITE)
+  endif()
+]])
+
+# The Debian package, for prefix /usr. DESTDIR staging lets the configuration land in /etc.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zovudevoziz)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "zovudevoziz maintainers <root@localhost>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "copies pending customer orders from an ERP database into a production database")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Unattended order synchroniser: every ten seconds it reads the pending order lines and their \
+headers from the ERP database through ODBC and adds what the production database (MySQL or \
+MariaDB) lacks. Runs headless as the systemd service zovudevoziz, disabled until configured.")
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps adds what the program links, with versions: libqt6core6, libqt6gui6,
+# libqt6widgets6, libodbc2 and the C and C++ runtimes. The MariaDB client library is loaded with
+# dlopen and the maintainer scripts run adduser, so those two are named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libmariadb3, adduser")
+# The ERP connection string in the ADO form goes to the FreeTDS driver by default.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "tdsodbc")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/dist/debian/conffiles ${PROJECT_SOURCE_DIR}/dist/debian/postinst
+    ${PROJECT_SOURCE_DIR}/dist/debian/prerm ${PROJECT_SOURCE_DIR}/dist/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

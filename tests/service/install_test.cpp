@@ -1,0 +1,276 @@
+// What `cmake --install` and `cpack -G DEB` make of this build: the files, their modes, the unit
+// naming the installed program and configuration, and the package's maintainer scripts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/child_process.h"
+#include "tests/support/servers.h"
+#include "tests/support/temp_dir.h"
+
+namespace zv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using app::test::ChildProcess;
+
+ChildProcess::Result Command(std::vector<std::string> args,
+                             std::map<std::string, std::optional<std::string>> env = {}) {
+    ChildProcess::Spec spec;
+    spec.executable = "/usr/bin/env";  // looks the command up on PATH
+    spec.args = std::move(args);
+    spec.env = std::move(env);
+    return app::test::Run(spec);
+}
+
+std::string Read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Permission bits, as ls shows them ("-rw-------").
+std::string Mode(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0)
+        return "missing";
+    std::string text = S_ISDIR(info.st_mode) ? "d" : "-";
+    const char letters[] = "rwxrwxrwx";
+    for (int bit = 0; bit < 9; ++bit)
+        text += (info.st_mode & (0400 >> bit)) != 0 ? letters[bit] : '-';
+    return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string ExecStart(const std::string& unit) {
+    for (const auto& line : Lines(unit)) {
+        if (line.starts_with("ExecStart="))
+            return line;
+    }
+    return "";
+}
+
+ChildProcess::Result Install(const std::string& prefix, const std::string& destdir = "") {
+    return Command({ZV_CMAKE_COMMAND, "--install", BinaryDir(), "--prefix", prefix},
+                   {{"DESTDIR", destdir.empty() ? std::nullopt : std::optional(destdir)}});
+}
+
+// Where one install puts things: DESTDIR and prefix as given, the configuration directory as
+// the installed unit names it.
+struct Layout {
+    std::string name;
+    std::string prefix;
+    std::string destdir;
+    std::string configDir;
+};
+
+TEST(InstallTest, PutsEveryFileInItsPlaceWithItsMode) {
+    const TempDir tmp("zv-install");
+    const std::string own = (tmp / "own").string();
+    const std::vector<Layout> layouts = {
+        {"a prefix of its own", own, "", own + "/etc/zovudevoziz"},
+        {"the package's /usr", "/usr", (tmp / "usr").string(), "/etc/zovudevoziz"},
+        {"/usr/local", "/usr/local", (tmp / "local").string(), "/usr/local/etc/zovudevoziz"},
+        {"the root", "/", (tmp / "root").string(), "/etc/zovudevoziz"},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const auto install = Install(layout.prefix, layout.destdir);
+        ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+        const std::string bin = (layout.prefix == "/" ? "" : layout.prefix) + "/bin";
+        const fs::path root = layout.destdir + (layout.prefix == "/" ? "" : layout.prefix);
+
+        const fs::path program = layout.destdir + bin + "/zovudevoziz";
+        EXPECT_EQ(Mode(program), "-rwxr-xr-x");
+        const auto version = Command({program.string(), "--version"});
+        EXPECT_EQ(version.out, "zovudevoziz " ZV_VERSION "\n") << version.err;
+
+        // The password's file: nobody but its owner may read it.
+        const fs::path config = layout.destdir + layout.configDir + "/config.ini";
+        EXPECT_EQ(Mode(config), "-rw-------");
+        EXPECT_EQ(Read(config), Read(SourceDir() + "/dist/config.ini.example"));
+
+        const fs::path unit = root / "lib/systemd/system/zovudevoziz.service";
+        EXPECT_EQ(Mode(unit), "-rw-r--r--");
+        const std::string text = Read(unit);
+        EXPECT_EQ(ExecStart(text), "ExecStart=" + bin + "/zovudevoziz --headless --config " +
+                                       layout.configDir + "/config.ini");
+        EXPECT_EQ(text.find('@'), std::string::npos) << "a placeholder left:\n" << text;
+
+        const fs::path manual = root / "share/man/man1/zovudevoziz.1.gz";
+        EXPECT_EQ(Mode(manual), "-rw-r--r--");
+        EXPECT_EQ(Command({"gzip", "-dc", manual.string()}).out,
+                  Read(SourceDir() + "/man/zovudevoziz.1"));
+    }
+}
+
+TEST(InstallTest, KeepsTheSitesConfigIni) {
+    const TempDir tmp("zv-install");
+    const std::string prefix = (tmp / "p").string();
+    ASSERT_EQ(Install(prefix).exitCode, 0);
+    const fs::path config = prefix + "/etc/zovudevoziz/config.ini";
+    std::ofstream(config, std::ios::binary | std::ios::trunc) << "db\r\nuser\r\nsecret\r\n";
+
+    const auto again = Install(prefix);
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(Read(config), "db\r\nuser\r\nsecret\r\n");
+    EXPECT_EQ(Mode(config), "-rw-------");
+}
+
+TEST(InstallTest, RefusesAPrefixTheUnitCannotName) {
+    const TempDir tmp("zv-install");
+    for (const std::string name : {"with blank", "with%percent", "with$dollar"}) {
+        const std::string prefix = (tmp / name).string();
+        const auto install = Install(prefix);
+        EXPECT_NE(install.exitCode, 0) << name;
+        EXPECT_NE(install.err.find("cannot write the systemd unit"), std::string::npos)
+            << install.err;
+        EXPECT_FALSE(fs::exists(prefix + "/lib/systemd/system/zovudevoziz.service")) << name;
+    }
+}
+
+// The Debian package, built once from this build directory into a directory of its own.
+struct Package {
+    std::unique_ptr<TempDir> dir = std::make_unique<TempDir>("zv-package");
+    std::string deb;
+    std::string error;  // why there is none
+};
+
+Package BuildPackage() {
+    Package package;
+    const fs::path& dir = package.dir->Path();
+    const auto cpack = Command({ZV_CPACK_COMMAND, "-G", "DEB", "--config",
+                                BinaryDir() + "/CPackConfig.cmake", "-B", dir.string()});
+    if (cpack.exitCode != 0) {
+        package.error = "cpack failed:\n" + cpack.out + cpack.err;
+        return package;
+    }
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() == ".deb")
+            package.deb = entry.path().string();
+    }
+    if (package.deb.empty() ||
+        Command({"dpkg-deb", "-e", package.deb, (dir / "control").string()}).exitCode != 0 ||
+        Command({"dpkg-deb", "-x", package.deb, (dir / "data").string()}).exitCode != 0) {
+        package.error = "no package to unpack:\n" + cpack.out;
+    }
+    return package;
+}
+
+class PackageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static const Package built = BuildPackage();
+        ASSERT_EQ(built.error, "");
+        deb_ = built.deb;
+        dir_ = built.dir->Path();
+    }
+
+    // Runs a maintainer script with adduser, dpkg-statoverride and systemctl replaced by stubs
+    // that write their command lines to a log; returns the log. `overridden` is what
+    // `dpkg-statoverride --list` answers.
+    std::string Script(const std::string& name, const std::vector<std::string>& args,
+                       bool overridden) {
+        const TempDir stubs("zv-stubs");
+        const std::string log = (stubs / "log").string();
+        for (const char* command : {"adduser", "addgroup", "dpkg-statoverride", "systemctl",
+                                    "deb-systemd-helper", "deb-systemd-invoke", "useradd"}) {
+            const std::string listed = overridden ? "exit 0" : "exit 1";
+            const std::string stub = std::string("#!/bin/sh\necho \"") + command + " $*\" >> '" +
+                                     log + "'\n" + "case \"$1\" in --list) " + listed +
+                                     ";; esac\nexit 0\n";
+            fs::permissions(stubs.Write(command, stub), fs::perms(0755));
+        }
+        std::vector<std::string> command = {"sh", "-e", (dir_ / "control" / name).string()};
+        command.insert(command.end(), args.begin(), args.end());
+        const auto run = Command(command, {{"PATH", stubs.Path().string() + ":/usr/bin:/bin"}});
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        return Read(log);
+    }
+
+    std::string deb_;
+    fs::path dir_;
+};
+
+TEST_F(PackageTest, DependsOnWhatTheProgramLoads) {
+    const auto field = Command({"dpkg-deb", "-f", deb_, "Depends"});
+    ASSERT_EQ(field.exitCode, 0) << field.err;
+    std::set<std::string> packages;
+    std::istringstream in(field.out);
+    for (std::string item; std::getline(in, item, ',');) {
+        std::istringstream words(item);
+        std::string name;
+        words >> name;
+        packages.insert(name);
+    }
+    for (const char* needed : {"libmariadb3", "libodbc2", "libqt6core6", "libqt6gui6",
+                               "libqt6widgets6", "libc6", "libstdc++6", "adduser"}) {
+        EXPECT_TRUE(packages.contains(needed)) << needed << " missing from: " << field.out;
+    }
+}
+
+TEST_F(PackageTest, HoldsTheFilesForUsrAndEtc) {
+    std::map<std::string, std::string> modes;
+    for (const auto& line : Lines(Command({"dpkg-deb", "-c", deb_}).out)) {
+        std::istringstream words(line);
+        std::string mode, owner, size, date, time, path;
+        words >> mode >> owner >> size >> date >> time >> path;
+        if (mode[0] != 'd')
+            modes[path] = mode + " " + owner;
+    }
+    EXPECT_EQ(modes, (std::map<std::string, std::string>{
+                         {"./etc/zovudevoziz/config.ini", "-rw------- root/root"},
+                         {"./usr/bin/zovudevoziz", "-rwxr-xr-x root/root"},
+                         {"./usr/lib/systemd/system/zovudevoziz.service", "-rw-r--r-- root/root"},
+                         {"./usr/share/man/man1/zovudevoziz.1.gz", "-rw-r--r-- root/root"}}));
+    EXPECT_EQ(ExecStart(Read(dir_ / "data/usr/lib/systemd/system/zovudevoziz.service")),
+              "ExecStart=/usr/bin/zovudevoziz --headless --config /etc/zovudevoziz/config.ini");
+    // dpkg keeps a changed config.ini across upgrades.
+    EXPECT_EQ(Read(dir_ / "control/conffiles"), "/etc/zovudevoziz/config.ini\n");
+}
+
+TEST_F(PackageTest, ConfiguringCreatesTheUserAndNeverEnablesOrStarts) {
+    const std::string fresh = Script("postinst", {"configure", ""}, /*overridden=*/false);
+    EXPECT_NE(fresh.find("adduser --quiet --system --group "), std::string::npos) << fresh;
+    EXPECT_NE(fresh.find(" zovudevoziz\n"), std::string::npos) << fresh;
+    // Owned by the service user, mode 0600: it alone reads the password.
+    EXPECT_NE(fresh.find("dpkg-statoverride --update --add zovudevoziz zovudevoziz 0600 "
+                         "/etc/zovudevoziz/config.ini\n"),
+              std::string::npos)
+        << fresh;
+    for (const char* word : {"enable", " start", "restart", "useradd"})
+        EXPECT_EQ(fresh.find(word), std::string::npos) << word << " in:\n" << fresh;
+
+    // An upgrade, or a site that chose other rights: its override stays.
+    const std::string again = Script("postinst", {"configure", "0.0.9"}, /*overridden=*/true);
+    EXPECT_EQ(again.find("--add"), std::string::npos) << again;
+    EXPECT_EQ(again.find("enable"), std::string::npos) << again;
+}
+
+TEST_F(PackageTest, PurgingDropsTheOverride) {
+    const std::string purge = Script("postrm", {"purge"}, /*overridden=*/true);
+    EXPECT_NE(purge.find("dpkg-statoverride --remove /etc/zovudevoziz/config.ini"),
+              std::string::npos)
+        << purge;
+    EXPECT_EQ(Script("postrm", {"remove"}, /*overridden=*/true).find("--remove"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace zv::test
