@@ -24,6 +24,14 @@ zv_alive() {
     [[ ${stat:0:1} != Z ]]
 }
 
+# The process group of PID.
+zv_process_group() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    awk '{ print $3 }' <<<"$stat"
+}
+
 # True when PID is alive and runs the program NAME (guards against a recycled pid).
 zv_alive_as() {
     local pid=$1 name=$2 comm

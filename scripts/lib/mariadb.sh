@@ -135,3 +135,12 @@ zv_mariadb_stop() {
         }
     done
 }
+
+# Ends the server at once, as a crash would: no shutdown, InnoDB recovers at the next start.
+zv_mariadb_kill() {
+    local dir=$1 pid
+    for pid in $(zv_mariadb_pids "$dir"); do
+        kill -KILL "$pid" 2>/dev/null || true
+        zv_wait_gone "$pid" 10 || zv_die "mariadbd $pid survived SIGKILL"
+    done
+}

@@ -111,3 +111,21 @@ zv_pg_stop() {
         }
     fi
 }
+
+# Ends the postmaster and every backend at once (its whole process group), as a crash of the
+# machine would; a backend left behind would keep the next start from taking the data directory.
+zv_pg_kill() {
+    local dir=$1 pid group own i
+    pid=$(head -n 1 "$dir/data/postmaster.pid" 2>/dev/null) || return 0
+    zv_alive_as "$pid" postgres || return 0
+    group=$(zv_process_group "$pid") || return 0
+    own=$(zv_process_group $$)
+    # The server was launched in a session of its own; never the group of whoever calls this.
+    [[ $group -gt 1 && $group != "$own" ]] || zv_die "postgres $pid has no process group of its own"
+    kill -KILL -- "-$group" 2>/dev/null || true
+    for ((i = 0; i < 200; i++)); do
+        kill -0 -- "-$group" 2>/dev/null || return 0
+        sleep 0.05
+    done
+    zv_die "processes of postgres group $group survived SIGKILL"
+}
