@@ -3,7 +3,10 @@
 #include <utility>
 #include <vector>
 
+#include <sqlext.h>
+
 #include "config/connection_string.h"
+#include "db/erp/odbc_check.h"
 #include "db/error.h"
 
 namespace zv {
@@ -29,6 +32,14 @@ std::string WithoutSecrets(std::string message, const std::vector<std::string>& 
         }
     }
     return message;
+}
+
+// The driver's own view of the link; a driver that cannot tell counts as alive.
+bool Dead(const OdbcConnection& connection) {
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    const SQLRETURN rc =
+        SQLGetConnectAttr(connection.Get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+    return SQL_SUCCEEDED(rc) && dead == SQL_CD_TRUE;
 }
 
 }  // namespace
@@ -75,6 +86,15 @@ void ErpConnection::Open() {
         // The connection stays open, on the login's default database.
         throw Error(WithoutSecrets(e.what(), secrets));
     }
+}
+
+void ErpConnection::StatementFailed(const std::exception& error) {
+    if (!connection_)
+        return;
+    const auto* odbc = dynamic_cast<const OdbcError*>(&error);
+    // psqlODBC reports a server shutdown as 57P01 and only marks the link dead.
+    if ((odbc != nullptr && odbc->ConnectionFailed()) || Dead(*connection_))
+        connection_.reset();
 }
 
 OdbcStatement ErpConnection::NewStatement() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,12 @@ class ErpConnection {
 
     // A statement on the open connection, with the command time-out set.
     OdbcStatement NewStatement();
+
+    // To be told after a statement of this connection failed, once the statement is freed.
+    // When the failure says that the connection itself is gone (an SQLSTATE of class 08, or
+    // the driver marks it dead) it is closed, so that the next use opens it again with its
+    // settings instead of failing on a dead link until the program is restarted.
+    void StatementFailed(const std::exception& error);
 
   private:
     void Open();

@@ -4,6 +4,23 @@
 
 namespace zv {
 
+namespace {
+
+// Runs statement work. On a failure the statement goes first, then the connection hears of
+// it: a connection that is gone closes, and the next Open connects anew.
+template <typename Work>
+void OnConnection(ErpConnection& connection, std::optional<OdbcStatement>& statement, Work work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        statement.reset();
+        connection.StatementFailed(e);
+        throw;
+    }
+}
+
+}  // namespace
+
 ErpQuery::ErpQuery(const DatasetDecl& decl, ErpConnection& connection, const CodePage& ansi)
     : Dataset(std::string(decl.name), decl.fields, &ansi), connection_(connection) {
     SQL.Add(decl.sql);
@@ -16,8 +33,10 @@ void ErpQuery::Run() {
 
 std::vector<ColumnInfo> ErpQuery::Execute() {
     connection_.Connected(true);
-    Run();
-    result_ = DescribeResult(statement_->Get());
+    OnConnection(connection_, statement_, [this] {
+        Run();
+        result_ = DescribeResult(statement_->Get());
+    });
     if (result_.empty())
         Fail("CommandText does not return a result set");
     std::vector<ColumnInfo> columns;
@@ -46,10 +65,12 @@ void ErpQuery::Fetch() {
     }
     // Read in blocks; a driver that delivers a text longer than it said gets the query run
     // once more and read row by row.
-    if (!rows_.ReadBlocks(statement_->Get(), toRead)) {
-        Run();
-        rows_.ReadByRow(statement_->Get(), toRead);
-    }
+    OnConnection(connection_, statement_, [&] {
+        if (!rows_.ReadBlocks(statement_->Get(), toRead)) {
+            Run();
+            rows_.ReadByRow(statement_->Get(), toRead);
+        }
+    });
     statement_.reset();
     row_ = 0;
 }

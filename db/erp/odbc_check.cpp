@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "db/error.h"
 #include "db/text.h"
 
 namespace zv {
@@ -17,15 +16,13 @@ bool Trailing(char c) {
     return c == ' ' || c == '.' || u < 0x20 || u == 0x7F;
 }
 
-}  // namespace
+struct Diagnostics {
+    std::string text;
+    std::vector<std::string> states;
+};
 
-std::string TrimProviderText(std::string_view text) {
-    while (!text.empty() && Trailing(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
-}
-
-std::string OdbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
+Diagnostics ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
+    Diagnostics out;
     std::vector<std::string> texts;
     // Wide, so that a server's message outside ASCII arrives intact.
     std::vector<SQLWCHAR> message(1024);
@@ -42,6 +39,8 @@ std::string OdbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
         }
         if (!SQL_SUCCEEDED(rc))
             break;
+        out.states.emplace_back(std::begin(state),
+                                std::find(std::begin(state), std::end(state), 0));
         const std::size_t units = std::min(
             static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)), message.size() - 1);
         std::u16string text(message.begin(), message.begin() + static_cast<std::ptrdiff_t>(units));
@@ -50,24 +49,40 @@ std::string OdbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
             texts.push_back(std::move(line));
         }
     }
-    std::string joined;
     for (const auto& text : texts) {
-        if (!joined.empty())
-            joined += '\n';
-        joined += text;
+        if (!out.text.empty())
+            out.text += '\n';
+        out.text += text;
     }
-    return joined;
+    return out;
+}
+
+}  // namespace
+
+std::string TrimProviderText(std::string_view text) {
+    while (!text.empty() && Trailing(text.back()))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+bool OdbcError::ConnectionFailed() const {
+    return std::ranges::any_of(states_, [](const std::string& s) { return s.starts_with("08"); });
+}
+
+std::string OdbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
+    return ReadDiagnostics(handleType, handle).text;
 }
 
 void CheckOdbc(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle) {
     if (rc != SQL_ERROR && rc != SQL_INVALID_HANDLE)
         return;
-    std::string text = rc == SQL_ERROR ? OdbcDiagnostics(handleType, handle) : std::string();
-    if (text.empty()) {
-        text = rc == SQL_INVALID_HANDLE ? "Invalid ODBC handle"
-                                        : "The ODBC driver reported an error without a description";
+    Diagnostics found = rc == SQL_ERROR ? ReadDiagnostics(handleType, handle) : Diagnostics{};
+    if (found.text.empty()) {
+        found.text = rc == SQL_INVALID_HANDLE
+                         ? "Invalid ODBC handle"
+                         : "The ODBC driver reported an error without a description";
     }
-    throw Error(text);
+    throw OdbcError(found.text, std::move(found.states));
 }
 
 }  // namespace zv

@@ -4,10 +4,27 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "db/error.h"
 
 namespace zv {
 
-// Throws zv::Error carrying the driver's diagnostics when `rc` reports a failure
+// A failure the ODBC driver reported, with the SQLSTATE of each of its diagnostic records.
+class OdbcError : public Error {
+  public:
+    OdbcError(const std::string& message, std::vector<std::string> states)
+        : Error(message), states_(std::move(states)) {}
+    const std::vector<std::string>& States() const { return states_; }
+    // A state of class 08: the connection itself failed or is gone.
+    bool ConnectionFailed() const;
+
+  private:
+    std::vector<std::string> states_;
+};
+
+// Throws zv::OdbcError carrying the driver's diagnostics when `rc` reports a failure
 // (SQL_ERROR or SQL_INVALID_HANDLE); any other return code passes.
 void CheckOdbc(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle);
 

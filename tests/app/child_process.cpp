@@ -118,6 +118,16 @@ std::string ChildProcess::WaitForErrorLine() {
     return result_.err;
 }
 
+std::size_t ChildProcess::WaitForError(std::string_view text, std::size_t from) {
+    for (;;) {
+        const std::size_t at = result_.err.find(text, from);
+        if (at != std::string::npos)
+            return at + text.size();
+        if (err_ < 0 || !ReadSome())
+            return std::string::npos;
+    }
+}
+
 void ChildProcess::Signal(int signal) {
     ::kill(pid_, signal);
 }

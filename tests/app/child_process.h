@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zv::app::test {
@@ -34,6 +35,11 @@ class ChildProcess {
 
     // Reads until standard error holds a whole line; returns all of it so far ("" at its end).
     std::string WaitForErrorLine();
+    // Reads until standard error holds `text` at or after byte `from`; returns the position
+    // just past it, or npos when the child closed its streams first.
+    std::size_t WaitForError(std::string_view text, std::size_t from = 0);
+    // Standard error so far.
+    const std::string& Err() const { return result_.err; }
     void Signal(int signal);
     // Reads both streams to their end and reaps the child.
     Result Wait();

@@ -56,6 +56,10 @@ app::test::ChildProcess::Result SyncTest::RunCycles(int cycles) {
     return app::test::Run(Program(cycles));
 }
 
+void SyncTest::Reconnect() {
+    connection_->Connected(false);
+}
+
 void SyncTest::Production(const std::string& sql) {
     qaux_->Close();
     qaux_->SQL.Clear();

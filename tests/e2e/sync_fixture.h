@@ -25,6 +25,9 @@ class SyncTest : public ::testing::Test {
     app::test::ChildProcess::Spec Program(int cycles, int interval = 20) const;
     app::test::ChildProcess::Result RunCycles(int cycles);
 
+    // Drops the test's own production connection, so that its next use connects anew (after
+    // the server was killed and started again).
+    void Reconnect();
     // Runs a statement on the production database.
     void Production(const std::string& sql);
     // A production table as text, one "a|b|c" line per row, NULL as "NULL", sorted.

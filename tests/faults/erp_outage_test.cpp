@@ -1,0 +1,125 @@
+// The ERP connection when its server goes away: the failing statement reports the driver's
+// error and closes the connection, and the next Open connects again with the same settings.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "db/dataset_decl.h"
+#include "db/erp/erp_connection.h"
+#include "db/erp/erp_query.h"
+#include "db/error.h"
+#include "db/text.h"
+#include "platform/code_page.h"
+#include "tests/app/child_process.h"
+#include "tests/db/erp_fixture.h"
+#include "tests/faults/fault_fixture.h"
+
+namespace zv::test {
+namespace {
+
+constexpr DatasetDecl kSession{
+    "session", "SELECT CAST(pg_backend_pid() AS varchar(20)) AS pid", {}};
+
+class ErpSessionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ReviveServers();
+        erp.ConnectionString(schema.ConnectionString());
+    }
+    void TearDown() override { ReviveServers(); }
+
+    // The server process behind the program's session; opening the query opens the connection.
+    std::string Session() {
+        ErpQuery query(kSession, erp, ansi);
+        query.Open();
+        return Utf8FromUtf16(query.Fields()[0]->AsString());
+    }
+    std::string OpenError() {
+        ErpQuery query(kSession, erp, ansi);
+        try {
+            query.Open();
+        } catch (const Error& e) {
+            return e.what();
+        }
+        return "(opened)";
+    }
+
+    ErpSchema schema;
+    CodePage ansi{"CP1252"};
+    ErpConnection erp;
+};
+
+TEST_F(ErpSessionTest, AnEndedSessionClosesTheConnectionAndTheNextOpenConnectsAgain) {
+    const std::string first = Session();
+    schema.Run("SELECT pg_terminate_backend(" + first + ")");
+
+    const std::string error = OpenError();
+    EXPECT_NE(error.find("terminating connection"), std::string::npos) << error;
+    EXPECT_FALSE(erp.Connected());
+    const std::string second = Session();
+    EXPECT_NE(second, first);
+}
+
+TEST_F(ErpSessionTest, AStatementTheServerRefusesKeepsTheConnection) {
+    const std::string first = Session();
+    ErpQuery missing({"missing", "SELECT * FROM no_such_table", {}}, erp, ansi);
+    EXPECT_THROW(missing.Open(), Error);
+    EXPECT_TRUE(erp.Connected());
+    EXPECT_EQ(Session(), first);
+}
+
+TEST_F(ErpSessionTest, TheFirstOpenAfterTheServerIsBackSucceeds) {
+    Session();
+    KillServer("erp");
+    EXPECT_NE(OpenError(), "(opened)");
+    EXPECT_FALSE(erp.Connected());
+    // While the server is away each Open tries to connect and fails with the driver's text.
+    EXPECT_NE(OpenError().find("Connection refused"), std::string::npos);
+    ReviveServers();
+    EXPECT_NO_THROW(Session());
+    EXPECT_TRUE(erp.Connected());
+}
+
+// The program as a whole: the ERP server killed while it runs.
+class ErpOutageTest : public FaultTest {};
+
+TEST_F(ErpOutageTest, CyclesFailWithTheTimerOnAndRecoverWithoutARestart) {
+    FirstOrderBook();
+    // A long budget of cycles that is never used up unless the program stops recovering.
+    app::test::ChildProcess program(Program(400, 50));
+    std::size_t at = program.WaitForError("cycle 1: 4 pending lines");
+    ASSERT_NE(at, std::string::npos) << program.Err();
+    const Tables expected = AllTables();
+
+    // Cycles that find nothing pending stop before writing, so the server dies between reads
+    // of the lines query and never in the middle of a copy (which would stop the timer).
+    erp.Run("UPDATE ComPedCli SET servidos = cantidad");
+    at = program.WaitForError(": 0 pending lines", at);
+    ASSERT_NE(at, std::string::npos) << program.Err();
+    KillServer("erp");
+    at = program.WaitForError(": failed\n", at);
+    ASSERT_NE(at, std::string::npos) << program.Err();
+    for (const auto& [table, rows] : expected)
+        Production("delete from " + table);
+
+    ReviveServers();
+    // The fixture's own ERP session died with the server; a fresh one puts the lines back.
+    ErpConnection admin;
+    admin.ConnectionString(erp.ConnectionString());
+    admin.Connected(true);
+    admin.NewStatement().ExecDirect("UPDATE ComPedCli SET servidos = 0 WHERE codped <> 990");
+    admin.NewStatement().ExecDirect(
+        "UPDATE ComPedCli SET servidos = 50 WHERE codped = 1001 AND linped = 2");
+    at = program.WaitForError(": 4 pending lines", at);
+    ASSERT_NE(at, std::string::npos) << program.Err();
+    program.Signal(SIGTERM);
+    const auto run = program.Wait();
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("timer off"), std::string::npos) << run.err;
+    EXPECT_EQ(AllTables(), expected);
+}
+
+}  // namespace
+}  // namespace zv::test

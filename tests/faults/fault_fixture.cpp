@@ -1,0 +1,140 @@
+#include "tests/faults/fault_fixture.h"
+
+#include <chrono>
+#include <thread>
+
+#include "tests/app/child_process.h"
+#include "tests/support/servers.h"
+
+namespace zv::test {
+
+namespace {
+
+const char* const kTables[] = {"pedidospendientes", "pedidostmp",    "articulos",
+                               "pedidos",           "lineaspedidos", "lineaspedidostmp"};
+constexpr const char* kHoldLock = "zv_fault_hold";
+constexpr const char* kHoldTrigger = "zv_fault_hold";
+
+}  // namespace
+
+void ServersCommand(const std::vector<std::string>& args) {
+    app::test::ChildProcess::Spec spec;
+    spec.executable = SourceDir() + "/scripts/servers";
+    spec.args = args;
+    const auto run = app::test::Run(spec);
+    ASSERT_EQ(run.exitCode, 0) << "scripts/servers " << args.front() << ": " << run.err;
+}
+
+void KillServer(const std::string& server) {
+    ServersCommand({"kill", server});
+}
+
+void ReviveServers() {
+    ServersCommand({"start"});
+}
+
+void FaultTest::SetUp() {
+    // A test that failed half-way may have left a server dead.
+    ReviveServers();
+    SyncTest::SetUp();
+    DropHold();
+}
+
+void FaultTest::TearDown() {
+    ReviveServers();
+    Reconnect();
+    DropHold();
+    for (const char* table : kTables)
+        Production(std::string("drop table if exists zv_saved_") + table);
+    SyncTest::TearDown();
+}
+
+FaultTest::Tables FaultTest::AllTables() {
+    Tables tables;
+    for (const char* table : kTables)
+        tables[table] = Table(table);
+    return tables;
+}
+
+void FaultTest::SaveProduction() {
+    for (const std::string table : kTables) {
+        Production("drop table if exists zv_saved_" + table);
+        Production("create table zv_saved_" + table + " as select * from " + table);
+    }
+}
+
+void FaultTest::RestoreProduction() {
+    for (const std::string table : kTables) {
+        Production("delete from " + table);
+        Production("insert into " + table + " select * from zv_saved_" + table);
+    }
+}
+
+void FaultTest::HoldInsertsInto(const std::string& table, int rows) {
+    ASSERT_EQ(Query(std::string("select cast(get_lock('") + kHoldLock + "', 0) as char)"),
+              std::vector<std::string>{"1"});
+    Production(std::string("create trigger ") + kHoldTrigger + " before insert on " + table +
+               " for each row set @zv_fault_held = if((select count(*) from " + table +
+               ") >= " + std::to_string(rows) + ", get_lock('" + kHoldLock + "', 3600), 0)");
+}
+
+void FaultTest::WaitUntilHeld() {
+    // Bounded only so that a program that never gets there fails the test instead of hanging.
+    for (int i = 0; i < 6000; ++i) {
+        if (Query("select cast(count(*) as char) from information_schema.processlist where "
+                  "state = 'User lock'") != std::vector<std::string>{"0"}) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    FAIL() << "no insert ever waited for the held lock";
+}
+
+void FaultTest::DropHold() {
+    Production(std::string("drop trigger if exists ") + kHoldTrigger);
+    Query(std::string("select cast(release_lock('") + kHoldLock + "') as char)");
+}
+
+void FaultTest::FirstOrderBook() {
+    erp.Run(
+        "INSERT INTO articulos VALUES ('E1', 'TOR-M8', 'Tornillo M8'), "
+        "('E1', 'TUE-M8', 'Tuerca M8'), ('E1', 'ARA-08', 'Arandela 8'), "
+        "('E1', 'CLA-20', 'Clavo 20')");
+    erp.Run(
+        "INSERT INTO cabpedcli VALUES "
+        "('E1', 'A', 2026, 1001, '2026-12-01 09:15', '2026-12-20', 'Talleres Muñoz', "
+        "'Calle Mayor 1', '46980', 'Paterna', '46', 'Urgente'), "
+        "('E1', 'A', 2026, 1002, '2026-12-02 10:00', '2026-12-21', 'Carpintería O''Brien', "
+        "'Plaza 2', '31001', 'Pamplona', '31', ''), "
+        "('E1', 'A', 2026, 990, '2026-11-01', '2026-11-30', 'Servido', '', '', '', '', '')");
+    erp.Run(
+        "INSERT INTO ComPedCli VALUES "
+        "('E1', 'A', 2026, 1001, 1, 10, 'TOR-M8', 500, 0, 0), "
+        "('E1', 'A', 2026, 1001, 2, 20, 'TUE-M8', 100, 50, 0), "
+        "('E1', 'A', 2026, 1001, 3, 30, 'ARA-08', 12, 0, 0), "
+        "('E1', 'A', 2026, 1002, 1, 10, 'TOR-M8', 2.5, 0, 0), "
+        "('E1', 'A', 2026, 990, 1, 10, 'ARA-08', 5, 5, 0)");
+    erp.Run(
+        "INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1001, 1, 'Cajas de 100'), "
+        "('E1', 'A', 2026, 1001, 2, NULL), ('E1', 'A', 2026, 1001, 3, 'Sueltas'), "
+        "('E1', 'A', 2026, 1002, 1, 'Medio \"kilo\"'), ('E1', 'A', 2026, 990, 1, '')");
+}
+
+void FaultTest::ChangeOrderBook() {
+    erp.Run(
+        "INSERT INTO cabpedcli VALUES ('E1', 'A', 2026, 1003, '2026-12-03', '2026-12-22', "
+        "'Ferretería Sur', 'Avda. 3', '41001', 'Sevilla', '41', 'Nuevo')");
+    erp.Run(
+        "INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1003, 1, 10, 'CLA-20', 1000, 0, 0), "
+        "('E1', 'A', 2026, 1003, 2, 20, 'TOR-M8', 40, 0, 0), "
+        "('E1', 'A', 2026, 1002, 2, 20, 'CLA-20', 3, 0, 0)");
+    erp.Run(
+        "INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1003, 1, 'Granel'), "
+        "('E1', 'A', 2026, 1003, 2, NULL), ('E1', 'A', 2026, 1002, 2, 'Añadida')");
+    erp.Run("UPDATE ComPedCli SET servidos = 100 WHERE codped = 1001 AND linped = 2");
+    erp.Run("UPDATE ComPedCli SET cantidad = 600 WHERE codped = 1001 AND linped = 1");
+    erp.Run("UPDATE articulos SET desart = 'Tornillo M8x40' WHERE codart = 'TOR-M8'");
+    erp.Run("UPDATE cabpedcli SET nomcli = 'Talleres Muñoz S.L.' WHERE codped = 1001");
+}
+
+}  // namespace zv::test
