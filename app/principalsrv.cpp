@@ -70,14 +70,16 @@ void TForm1::FormCreate(TForm1& /*Sender*/) {
     [[maybe_unused]] const std::string tlimitado = text(configuracion[3]);  // used by nothing
     const std::string tconection = text(configuracion[4]);
 
+    // Every setting is in place before anything opens: a connection that fails here is opened
+    // by the first dataset that needs it, with these settings, once its server answers.
     DBmanufab.Connected(false);
     DBmanufab.HostName(thost);
     DBmanufab.User(tuser);
     DBmanufab.Password(tpass);
-    DBmanufab.Connected(true);
-
     dmnegocio.Connected(false);
     dmnegocio.ConnectionString(tconection);
+
+    DBmanufab.Connected(true);
     dmnegocio.Connected(true);
 }
 

@@ -145,7 +145,8 @@ TEST_F(MainFormOnServersTest, AFailedStepLeavesTheStepsBeforeItDone) {
         EXPECT_FALSE(form.dmnegocio.Connected());
     }
     {
-        // The production server refuses: the ERP connection is not even tried.
+        // The production server refuses: the ERP connection is not tried, but every setting is
+        // in place for the datasets that open the connections later.
         box.texts.clear();
         Write(Lines("wrong password", zv::test::ServerSetting("ZV_ERP_CONNECTION")));
         TForm1 form(application, ansi, OnServers());
@@ -156,6 +157,10 @@ TEST_F(MainFormOnServersTest, AFailedStepLeavesTheStepsBeforeItDone) {
         EXPECT_FALSE(form.DBmanufab.Connected());
         EXPECT_EQ(form.DBmanufab.User(), zv::test::ServerSetting("ZV_MYSQL_USER"));
         EXPECT_FALSE(form.dmnegocio.Connected());
+        EXPECT_EQ(form.dmnegocio.ConnectionString(), zv::test::ServerSetting("ZV_ERP_CONNECTION"));
+        // The first ERP query opens its connection with that string.
+        form.sqlpedpendientes.Open();
+        EXPECT_TRUE(form.dmnegocio.Connected());
     }
 }
 
