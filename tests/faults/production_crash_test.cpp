@@ -1,0 +1,72 @@
+// The production server killed in the middle of a cycle: the error is reported, the timer stays
+// off, and after the server is back one cycle of a restarted program leaves every production
+// table exactly as a cycle without the fault would have.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/app/child_process.h"
+#include "tests/faults/fault_fixture.h"
+
+namespace zv::test {
+namespace {
+
+struct CrashCase {
+    const char* name;
+    const char* table;  // whose inserts are held
+    int rows;           // held once the table holds this many
+    bool copy;          // a row copy (rows posted one by one) rather than one merge statement
+    friend void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ProductionCrashTest : public FaultTest, public ::testing::WithParamInterface<CrashCase> {};
+
+TEST_P(ProductionCrashTest, ARestartedCycleEndsAsOneWithoutTheFault) {
+    const CrashCase& c = GetParam();
+    FirstOrderBook();
+    ASSERT_EQ(RunCycles(1).exitCode, 0);
+    ChangeOrderBook();
+    SaveProduction();
+    const auto before = Table(c.table);
+    auto clean = RunCycles(1);
+    ASSERT_EQ(clean.exitCode, 0) << clean.err;
+    const Tables expected = AllTables();
+    RestoreProduction();
+
+    HoldInsertsInto(c.table, c.rows);
+    app::test::ChildProcess program(Program(5));
+    WaitUntilHeld();
+    KillServer("mariadb");
+    const auto crashed = program.Wait();
+    ReviveServers();
+    Reconnect();
+    DropHold();
+
+    EXPECT_EQ(crashed.exitCode, 3) << crashed.err;
+    EXPECT_NE(crashed.err.find("zovudevoziz: SQL Error: Lost connection"), std::string::npos)
+        << crashed.err;
+    EXPECT_NE(crashed.err.find("failed; timer off"), std::string::npos) << crashed.err;
+    // What committed before the crash stays; the statement it cut short left nothing.
+    if (c.copy) {
+        EXPECT_EQ(Table(c.table).size(), static_cast<std::size_t>(c.rows));
+    } else {
+        EXPECT_EQ(Table(c.table), before);
+    }
+
+    auto restarted = RunCycles(1);
+    ASSERT_EQ(restarted.exitCode, 0) << restarted.err;
+    EXPECT_EQ(AllTables(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ProductionCrashTest,
+    ::testing::Values(
+        CrashCase{"DuringTheLineCopy", "pedidospendientes", 2, true},
+        CrashCase{"DuringTheHeaderCopy", "pedidostmp", 1, true},
+        CrashCase{"BetweenTheLineCopyAndTheArticleInsert", "articulos", 0, false},
+        CrashCase{"BetweenTheDescriptionUpdateAndTheOrderInsert", "pedidos", 0, false},
+        CrashCase{"BetweenTheOrderInsertAndTheLineInsert", "lineaspedidos", 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zv::test
