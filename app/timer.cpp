@@ -1,5 +1,7 @@
 #include "app/timer.h"
 
+#include <algorithm>
+
 #include "app/application.h"
 #include "platform/service_notifier.h"
 
@@ -12,6 +14,7 @@ Timer::Timer(Application& application, int interval, bool enabled, std::function
       onTimer_(std::move(onTimer)) {
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &Timer::Tick);
+    connect(&alive_, &QTimer::timeout, this, [this] { application_.Notifier().Watchdog(); });
     connect(&application_, &Application::Idle, this, [this] {
         if (!held_ || deliveryQueued_)
             return;
@@ -43,16 +46,21 @@ void Timer::OnTimer(std::function<void()> handler) {
 // Any change restarts the count from the full interval, and forgets a held tick.
 void Timer::Update() {
     timer_.stop();
+    alive_.stop();
     held_ = false;
-    if (enabled_ && interval_ > 0 && onTimer_)
+    if (enabled_ && interval_ > 0 && onTimer_) {
         timer_.start(interval_);
+        const auto period = application_.Notifier().WatchdogPeriod();
+        if (period.count() > 0)
+            alive_.start(std::max<int>(1, static_cast<int>(period.count() / 2000)));
+    }
 }
 
 void Timer::Tick() {
-    // The watchdog hears of every tick, held ones too: the program is alive.
-    application_.Notifier().Watchdog();
     if (application_.Terminated())
         return;
+    // The watchdog hears of every tick, held ones too: the program is alive.
+    application_.Notifier().Watchdog();
     if (application_.Busy()) {
         held_ = true;
         return;

@@ -46,6 +46,8 @@ class Timer : public QObject {
 
     Application& application_;
     QTimer timer_;
+    // Pings a service manager while the timer is on, however long its interval.
+    QTimer alive_;
     int interval_;
     bool enabled_;
     std::function<void()> onTimer_;

@@ -16,6 +16,10 @@ public:
     ServiceNotifier& operator=(const ServiceNotifier&) = delete;
 
     bool Active() const { return fd_ >= 0; }
+    // The watchdog period the manager asked for; zero when it asked for none.
+    std::chrono::microseconds WatchdogPeriod() const {
+        return Active() ? watchdogPeriod_ : std::chrono::microseconds(0);
+    }
     void Ready() { Send("READY=1"); }
     void Status(std::string_view text) { Send("STATUS=" + std::string(text)); }
     void Stopping() { Send("STOPPING=1"); }
