@@ -63,8 +63,11 @@ std::u16string Field::AsString() const {
         return {};
     if (kind_ == Kind::WideString)
         return std::u16string(UpToNul(*text));
-    // 8-bit text: through the code page, cut to Size bytes, ended at the first NUL.
+    // 8-bit text: through the code page, cut to Size bytes, ended at the first NUL. Text
+    // that the code page holds byte for byte within Size comes back as it is.
     const CodePage& ansi = dataset_.Ansi();
+    if (text->size() <= static_cast<std::size_t>(size_) && ansi.RoundTrips(*text))
+        return *text;
     std::string bytes = ansi.FromUtf16(*text);
     if (bytes.size() > static_cast<std::size_t>(size_))
         bytes.resize(static_cast<std::size_t>(size_));

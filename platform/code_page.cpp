@@ -77,6 +77,22 @@ CodePage::CodePage(std::string name) : name_(std::move(name)) {
     } catch (const Error&) {
         throw Error("Unknown code page '" + name_ + "'");
     }
+    // A character that one byte stands for, and that goes back to that byte, passes both ways
+    // unchanged; text made of such characters alone needs no conversion. NUL never counts.
+    for (int b = 1; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        const std::u16string unit = ToUtf16(byte);
+        if (unit.size() == 1 && FromUtf16(unit) == byte)
+            roundTrip_.set(unit[0]);
+    }
+}
+
+bool CodePage::RoundTrips(std::u16string_view text) const {
+    for (char16_t c : text) {
+        if (!roundTrip_.test(c))
+            return false;
+    }
+    return true;
 }
 
 CodePage::~CodePage() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ class CodePage {
     std::string FromUtf16(std::u16string_view text) const;
     // A byte the code page does not define becomes U+FFFD.
     std::u16string ToUtf16(std::string_view bytes) const;
+    // True when FromUtf16 would give one byte a character and ToUtf16 would give `text` back
+    // unchanged, so a caller may skip both. False for text that holds a NUL.
+    bool RoundTrips(std::u16string_view text) const;
 
   private:
     struct Handle;
@@ -30,6 +34,7 @@ class CodePage {
     std::unique_ptr<Handle> to_;    // UTF-16 -> code page, best fit
     std::unique_ptr<Handle> from_;  // code page -> UTF-16
     std::unique_ptr<Locale> locale_;
+    std::bitset<0x10000> roundTrip_;  // the UTF-16 units that pass both ways as one byte
 };
 
 }  // namespace zv

@@ -51,6 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnsiCase{"leading blanks kept", u"  E1", 10, u"  E1"},
         AnsiCase{"cut to size bytes", std::u16string(60, u'x'), 50, std::u16string(50, u'x')},
         AnsiCase{"code page letters kept", u"Ñandú €", 20, u"Ñandú €"},
+        AnsiCase{"code page letters filling the size kept", u"Ñandú", 5, u"Ñandú"},
+        AnsiCase{"code page letters cut to size", u"Ñandús", 5, u"Ñandú"},
         AnsiCase{"unknown letter becomes a similar one", u"Łódź", 20, u"Lódz"},
         AnsiCase{"no similar letter gives the default character", u"a中b", 20, u"a?b"},
         AnsiCase{"astral character is one default character", u"a\U0001F600b", 20, u"a?b"},

@@ -29,5 +29,31 @@ TEST(CodePage, ConvertsBothWaysAndRefusesUnknownNames) {
     EXPECT_THROW(CodePage("NO-SUCH-PAGE"), std::exception);
 }
 
+// Readers skip both conversions for text that RoundTrips: that must never change a result.
+TEST(CodePage, RoundTripsOnlyWhatBothConversionsGiveBackUnchanged) {
+    for (const char* name : {"CP1252", "ISO-8859-15", "CP932"}) {
+        SCOPED_TRACE(name);
+        CodePage cp(name);
+        std::u16string all;
+        for (char32_t u = 0; u <= 0xFFFF; ++u) {
+            const std::u16string one(1, static_cast<char16_t>(u));
+            if (!cp.RoundTrips(one))
+                continue;
+            all += one;
+            ASSERT_EQ(cp.FromUtf16(one).size(), 1u) << "U+" << std::hex << static_cast<unsigned>(u);
+            ASSERT_EQ(cp.ToUtf16(cp.FromUtf16(one)), one)
+                << "U+" << std::hex << static_cast<unsigned>(u);
+        }
+        EXPECT_EQ(cp.ToUtf16(cp.FromUtf16(all)), all);
+        EXPECT_TRUE(cp.RoundTrips(u"Ap"));
+        EXPECT_FALSE(cp.RoundTrips(std::u16string(u"a\0b", 3)));
+        EXPECT_FALSE(cp.RoundTrips(u"a\U0001F600b"));
+    }
+    CodePage cp1252("CP1252");
+    EXPECT_TRUE(cp1252.RoundTrips(u"Ñandú € «»"));
+    EXPECT_FALSE(cp1252.RoundTrips(u"Łódź"));
+    EXPECT_FALSE(cp1252.RoundTrips(u"\uFFFD"));
+}
+
 }  // namespace
 }  // namespace zv
