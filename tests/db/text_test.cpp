@@ -20,6 +20,10 @@ TEST(Utf8, BrokenInputBecomesReplacementCharacters) {
                             "b"),
               u"\uFFFDb");
     EXPECT_EQ(Utf8FromUtf16(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+    EXPECT_EQ(Utf8FromUtf16(std::u16string{char16_t(0xD800), u'a', char16_t(0xDC00)}),
+              "\xEF\xBF\xBD"
+              "a"
+              "\xEF\xBF\xBD");
 }
 
 TEST(CodePage, ConvertsBothWaysAndRefusesUnknownNames) {
