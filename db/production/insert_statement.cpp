@@ -56,20 +56,37 @@ std::string Literal(const InsertColumn& column, const Value& value,
 
 }  // namespace
 
+std::string InsertHead(std::string_view table, std::span<const InsertColumn> columns) {
+    std::string head = "INSERT INTO ";
+    head += table;
+    head += " (";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            head += ", ";
+        head += QuoteIdentifier(columns[i].name);
+    }
+    head += ") VALUES (";
+    return head;
+}
+
+void InsertRow(std::string& statement, std::string_view head, std::span<const InsertColumn> columns,
+               std::span<const Value> row,
+               const std::function<std::string(std::string_view)>& escape) {
+    statement.assign(head);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            statement += ", ";
+        statement += Literal(columns[i], i < row.size() ? row[i] : Value{}, escape);
+    }
+    statement += ')';
+}
+
 std::string InsertStatement(std::string_view table, std::span<const InsertColumn> columns,
                             std::span<const Value> row,
                             const std::function<std::string(std::string_view)>& escape) {
-    std::string names;
-    std::string values;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (i > 0) {
-            names += ", ";
-            values += ", ";
-        }
-        names += QuoteIdentifier(columns[i].name);
-        values += Literal(columns[i], i < row.size() ? row[i] : Value{}, escape);
-    }
-    return "INSERT INTO " + std::string(table) + " (" + names + ") VALUES (" + values + ")";
+    std::string statement;
+    InsertRow(statement, InsertHead(table, columns), columns, row, escape);
+    return statement;
 }
 
 }  // namespace zv

@@ -23,4 +23,11 @@ std::string InsertStatement(std::string_view table, std::span<const InsertColumn
                             std::span<const Value> row,
                             const std::function<std::string(std::string_view)>& escape);
 
+// The same in two parts, for many rows into one table: the head "INSERT INTO t (a, b) VALUES ("
+// once, then each row's statement written over `statement`, whose room is kept.
+std::string InsertHead(std::string_view table, std::span<const InsertColumn> columns);
+void InsertRow(std::string& statement, std::string_view head, std::span<const InsertColumn> columns,
+               std::span<const Value> row,
+               const std::function<std::string(std::string_view)>& escape);
+
 }  // namespace zv

@@ -75,6 +75,8 @@ std::vector<ColumnInfo> ProductionDataset::Execute() {
         targets_.push_back({std::string(Text(f.org_name, f.org_name_length)), columns.back().kind});
     }
     table_ = TargetTable(fields);
+    if (!table_.empty())
+        insertHead_ = InsertHead(table_, targets_);
     row_.assign(fields.size(), std::nullopt);
     posted_ = 0;
     return columns;
@@ -85,6 +87,7 @@ void ProductionDataset::Release() {
     facts_.clear();
     targets_.clear();
     table_.clear();
+    insertHead_.clear();
     row_.clear();
     posted_ = 0;
 }
@@ -126,8 +129,9 @@ void ProductionDataset::Insert(std::span<const Value> row) {
         }
     }
     MysqlSession& session = Connection().Session();
-    session.Execute(InsertStatement(table_, targets_, row,
-                                    [&](std::string_view text) { return session.Escape(text); }));
+    InsertRow(statement_, insertHead_, targets_, row,
+              [&](std::string_view text) { return session.Escape(text); });
+    session.Execute(statement_);
     const std::int64_t affected = session.AffectedRows();
     if (affected != 1) {
         throw Error(std::to_string(affected) +

@@ -45,7 +45,9 @@ class ProductionDataset : public Dataset {
     std::unique_ptr<MysqlResult> result_;
     std::vector<ColumnFacts> facts_;
     std::vector<InsertColumn> targets_;
-    std::string table_;  // quoted; empty when the result is not the columns of one table
+    std::string table_;       // quoted; empty when the result is not the columns of one table
+    std::string insertHead_;  // what every posted row's statement starts with
+    std::string statement_;   // the last posted row's statement; its room serves the next
     // Cells of the current row, converted when first read.
     mutable std::vector<std::optional<Value>> row_;
     std::int64_t posted_ = 0;

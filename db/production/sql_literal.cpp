@@ -63,13 +63,21 @@ bool IsPlainWord(std::string_view name) {
     });
 }
 
+// No reserved word is longer.
+constexpr std::size_t kLongestReserved = 32;
+static_assert(std::ranges::all_of(kReserved,
+                                  [](std::string_view w) { return w.size() <= kLongestReserved; }));
+
 bool IsReserved(std::string_view name) {
-    std::string upper(name);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
+    // Upper-cased on the stack: every posted row asks this for each of its columns.
+    if (name.size() > kLongestReserved)
+        return false;
+    char upper[kLongestReserved];
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
     }
-    return std::ranges::binary_search(kReserved, std::string_view(upper));
+    return std::ranges::binary_search(kReserved, std::string_view(upper, name.size()));
 }
 
 constexpr std::int64_t kMsPerDay = 86'400'000;

@@ -171,6 +171,17 @@ TEST(InsertStatement, WritesEveryColumnWithItsLiteral) {
     EXPECT_EQ(InsertStatement("t", columns, row, escape),
               "INSERT INTO t (ide, anyo, cantidad, fechapedido, `order`, extra) VALUES "
               "('<O'B>', -7, 2.5, '2021-06-21', '<\xC3\xB1>', DEFAULT)");
+
+    // Row after row into one table: each statement stands alone in the reused buffer.
+    const std::string head = InsertHead("t", columns);
+    const Value shorter[] = {std::u16string(u"x"), std::int64_t{1}};
+    std::string statement;
+    InsertRow(statement, head, columns, row, escape);
+    InsertRow(statement, head, columns, shorter, escape);
+    EXPECT_EQ(statement, InsertStatement("t", columns, shorter, escape));
+    EXPECT_EQ(statement,
+              "INSERT INTO t (ide, anyo, cantidad, fechapedido, `order`, extra) VALUES "
+              "('<x>', 1, DEFAULT, DEFAULT, DEFAULT, DEFAULT)");
 }
 
 }  // namespace
