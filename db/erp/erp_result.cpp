@@ -3,6 +3,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "db/erp/erp_column_kind.h"
 #include "db/erp/odbc_check.h"
@@ -89,7 +90,9 @@ struct Binding {
     const FetchColumn* column = nullptr;
     Fetch fetch = Fetch::None;
     std::size_t units = 0;  // text: code units a value, terminator included
-    std::vector<SQLWCHAR> text;
+    // Not zeroed: a wide text column takes megabytes a block, of which the driver writes only
+    // what its values fill, so most pages are never touched.
+    std::unique_ptr<SQLWCHAR[]> text;
     std::vector<SQLBIGINT> whole;
     std::vector<double> real;
     std::vector<SQL_TIMESTAMP_STRUCT> moment;
@@ -224,8 +227,8 @@ bool ErpRows::ReadBlocks(SQLHSTMT statement, std::span<const FetchColumn> column
         SQLRETURN rc = SQL_SUCCESS;
         switch (b.fetch) {
             case Fetch::Text:
-                b.text.resize(rows * b.units);
-                rc = SQLBindCol(statement, number, SQL_C_WCHAR, b.text.data(),
+                b.text = std::make_unique_for_overwrite<SQLWCHAR[]>(rows * b.units);
+                rc = SQLBindCol(statement, number, SQL_C_WCHAR, b.text.get(),
                                 static_cast<SQLLEN>(b.units * sizeof(SQLWCHAR)),
                                 b.indicators.data());
                 break;
@@ -275,7 +278,7 @@ bool ErpRows::ReadBlocks(SQLHSTMT statement, std::span<const FetchColumn> column
                             Clear();
                             return false;
                         }
-                        const SQLWCHAR* start = b.text.data() + r * b.units;
+                        const SQLWCHAR* start = b.text.get() + r * b.units;
                         values_.emplace_back(std::u16string(
                             start, start + static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR)));
                         break;
