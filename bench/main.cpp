@@ -49,7 +49,8 @@ watches its resident memory over many cycles. The servers come from the environm
 `scripts/servers start` writes.
 
   --lines N,N,...       pending lines of each speed measurement (default 1000,10000,50000)
-  --repeat N            measurements of each, the best counts (default 5)
+  --repeat N            measurements of each, at least (default 5; short ones get more
+                        up to a few seconds' worth); the best counts
   --check-lines N       pending lines of the statement comparison (default 200)
   --memory-lines N      pending lines of the memory run (default 300)
   --memory-cycles N     cycles of the memory run (default 1000)
@@ -156,10 +157,9 @@ int Run(const Options& options, const std::string& program) {
     WorkDir work;
     const BenchSetup setup = BenchSetup::FromEnvironment(program, work.Path());
     MysqlLink admin(setup.mysql);
-    MysqlLink floorLink(setup.mysql);
     OdbcLink erp(setup.erpConnection);
     CommitFlush flush(admin, options.durable);
-    const Links links{admin, erp, floorLink};
+    const Links links{admin, erp};
     bool met = true;
 
     std::printf("zovudevoziz cycle against the floor (raw ODBC row arrays, raw MariaDB client)\n");

@@ -6,6 +6,7 @@
 #include "bench/cycle_line.h"
 #include "bench/erp_orders.h"
 #include "bench/mysql_link.h"
+#include "bench/odbc.h"
 #include "bench/program_run.h"
 #include "bench/statement_log.h"
 #include "db/error.h"
@@ -42,31 +43,39 @@ std::vector<std::string> CycleStatements(const std::vector<std::string>& all) {
     return {first, all.end()};
 }
 
+// The floor on connections opened for it, as the program opens its own before its first
+// cycle: drivers keep per-connection caches (psqlODBC its column facts), which a cycle on a
+// fresh connection fills. `connected` sees the production link before the cycle runs.
+CycleCounts FreshFloorCycle(const BenchSetup& setup,
+                            const std::function<void(const MysqlLink&)>& connected = {}) {
+    OdbcLink erp(setup.erpConnection);
+    MysqlLink production(setup.mysql);
+    if (connected)
+        connected(production);
+    return FloorCycle(erp, production);
+}
+
 }  // namespace
 
 std::size_t CheckSameStatements(const BenchSetup& setup, Links links, int lines) {
     LoadErpOrders(links.erp, lines);
 
     ResetProduction(links.admin);
-    std::vector<std::string> program;
-    int connections = 0;
-    for (const auto& [id, statements] : CaptureStatements(
-             links.admin, setup.workDir + "/program.log", [&] { ProgramCycle(setup); })) {
-        if (id != links.floor.ThreadId()) {
-            program = CycleStatements(statements);
-            ++connections;
-        }
-    }
-    if (connections != 1) {
+    const auto byProgram = CaptureStatements(links.admin, setup.workDir + "/program.log",
+                                             [&] { ProgramCycle(setup); });
+    if (byProgram.size() != 1) {
         throw Error("expected the program's statements on one connection, found " +
-                    std::to_string(connections));
+                    std::to_string(byProgram.size()));
     }
+    const std::vector<std::string> program = CycleStatements(byProgram.begin()->second);
 
     ResetProduction(links.admin);
     std::vector<std::string> floor;
-    const auto captured = CaptureStatements(links.admin, setup.workDir + "/floor.log",
-                                            [&] { FloorCycle(links.erp, links.floor); });
-    if (const auto it = captured.find(links.floor.ThreadId()); it != captured.end())
+    unsigned long floorId = 0;
+    const auto captured = CaptureStatements(links.admin, setup.workDir + "/floor.log", [&] {
+        FreshFloorCycle(setup, [&](const MysqlLink& link) { floorId = link.ThreadId(); });
+    });
+    if (const auto it = captured.find(floorId); it != captured.end())
         floor = CycleStatements(it->second);
 
     if (program.empty())
@@ -91,12 +100,17 @@ Speed MeasureSpeed(
     LoadErpOrders(links.erp, lines);
     Speed speed;
     speed.lines = lines;
-    for (int i = 0; i < repeat; ++i) {
+    // Short cycles vary most from run to run: they get more runs, up to a few seconds' worth.
+    constexpr auto kEnough = std::chrono::seconds(4);
+    constexpr int kMostRuns = 25;
+    std::chrono::microseconds spent{0};
+    for (int i = 0; i < repeat || (spent < kEnough && i < kMostRuns); ++i) {
         ResetProduction(links.admin);
         const CycleCounts cycle = ProgramCycle(setup);
         ResetProduction(links.admin);
-        const CycleCounts floor = FloorCycle(links.erp, links.floor);
+        const CycleCounts floor = FreshFloorCycle(setup);
         CheckSameWork(cycle, floor);
+        spent += cycle.duration + floor.duration;
         if (each)
             each(cycle, floor);
         if (i == 0 || cycle.duration < speed.cycle.duration)

@@ -10,12 +10,11 @@ struct BenchSetup;
 class MysqlLink;
 class OdbcLink;
 
-// The links a measurement works through: `admin` resets tables and switches the server's log,
-// `erp` and `floor` carry the floor cycle.
+// The links a measurement works through besides the floor's own: `admin` resets tables and
+// switches the server's log, `erp` loads the order book.
 struct Links {
     MysqlLink& admin;
     OdbcLink& erp;
-    MysqlLink& floor;
 };
 
 // Runs the program for one cycle and the floor cycle on a small order book with the server's
@@ -29,7 +28,8 @@ struct Speed {
 };
 
 // One cycle of the program and one of the floor on `lines` pending lines, each from empty
-// production tables, `repeat` times in turn; the best of each.
+// production tables, in turn: `repeat` times, and more while they took under a few seconds
+// together; the best of each.
 // `each`, when set, sees every measurement.
 Speed MeasureSpeed(
     const BenchSetup& setup, Links links, int lines, int repeat,
