@@ -73,6 +73,9 @@ std::u16string Utf16FromUtf8(std::string_view text) {
                 ok = (byte(i + k) & 0xC0) == 0x80;
                 v = (v << 6) | (byte(i + k) & 0x3F);
             }
+            // Overlong forms, surrogates and values past U+10FFFF are no characters.
+            static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+            ok = ok && v >= kLeast[len] && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF);
             if (ok) {
                 c = v;
             } else {

@@ -14,6 +14,13 @@ TEST(Utf8, RoundTripsBmpAndAstralText) {
     EXPECT_EQ(Utf8FromUtf16(u"ñ"), "\xC3\xB1");
 }
 
+TEST(Utf8, NonCharactersBecomeReplacementCharacters) {
+    EXPECT_EQ(Utf16FromUtf8("\xC0\xAF"), u"\uFFFD\uFFFD");                      // overlong "/"
+    EXPECT_EQ(Utf16FromUtf8("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");            // a surrogate
+    EXPECT_EQ(Utf16FromUtf8("\xF4\x90\x80\x80"), u"\uFFFD\uFFFD\uFFFD\uFFFD");  // past U+10FFFF
+    EXPECT_EQ(Utf16FromUtf8("\xF4\x8F\xBF\xBF"), u"\U0010FFFF");
+}
+
 TEST(Utf8, BrokenInputBecomesReplacementCharacters) {
     EXPECT_EQ(Utf16FromUtf8("a\xC3"), u"a\uFFFD");
     EXPECT_EQ(Utf16FromUtf8("\xFF"
