@@ -50,7 +50,7 @@ watches its resident memory over many cycles. The servers come from the environm
 
   --lines N,N,...       pending lines of each speed measurement (default 1000,10000,50000)
   --repeat N            measurements of each, at least (default 5; short ones get more
-                        up to a few seconds' worth); the best counts
+                        up to 20 s' worth); the best counts
   --check-lines N       pending lines of the statement comparison (default 200)
   --memory-lines N      pending lines of the memory run (default 300)
   --memory-cycles N     cycles of the memory run (default 1000)

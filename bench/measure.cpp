@@ -100,8 +100,8 @@ Speed MeasureSpeed(
     LoadErpOrders(links.erp, lines);
     Speed speed;
     speed.lines = lines;
-    // Short cycles vary most from run to run: they get more runs, up to a few seconds' worth.
-    constexpr auto kEnough = std::chrono::seconds(4);
+    // Short cycles vary most from run to run: they get more runs, up to twenty seconds' worth.
+    constexpr auto kEnough = std::chrono::seconds(20);
     constexpr int kMostRuns = 25;
     std::chrono::microseconds spent{0};
     for (int i = 0; i < repeat || (spent < kEnough && i < kMostRuns); ++i) {

@@ -28,7 +28,7 @@ struct Speed {
 };
 
 // One cycle of the program and one of the floor on `lines` pending lines, each from empty
-// production tables, in turn: `repeat` times, and more while they took under a few seconds
+// production tables, in turn: `repeat` times, and more while they took under twenty seconds
 // together; the best of each.
 // `each`, when set, sees every measurement.
 Speed MeasureSpeed(
