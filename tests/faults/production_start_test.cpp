@@ -19,7 +19,8 @@ TEST_F(ProductionStartTest, ALaterCycleConnectsOnceTheServerIsBack) {
     app::test::ChildProcess program(Program(400, 50));
     std::size_t at = program.WaitForError("\n");
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(program.Err().rfind("zovudevoziz: SQL Error: Can't connect", 0), 0u) << program.Err();
+    // Refused, or cut off while the killed server is still going away.
+    EXPECT_EQ(program.Err().rfind("zovudevoziz: SQL Error: ", 0), 0u) << program.Err();
     // The ERP connection string was set all the same: cycles read the ERP, find nothing to do
     // and leave the timer on.
     at = program.WaitForError("cycle 1: 0 pending lines", at);
