@@ -56,21 +56,9 @@ CREATE TABLE articulos (
   PRIMARY KEY (ide, id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb3 COLLATE=utf8mb3_general_ci;
 
-CREATE TABLE pedidos (
-  ide varchar(20) NOT NULL,
-  idser varchar(4) NOT NULL,
-  anyo int NOT NULL,
-  id int NOT NULL,
-  fechapedido date NULL,
-  fechaentrega date NULL,
-  nomcliente varchar(100) NULL,
-  direnvio varchar(100) NULL,
-  codpostenvio varchar(10) NULL,
-  poblacionenvio varchar(100) NULL,
-  provinciaenvio varchar(100) NULL,
-  observaciones varchar(500) NULL,
-  PRIMARY KEY (ide, idser, anyo, id)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb3 COLLATE=utf8mb3_general_ci;
+-- An order is the staging row it came from, column for column: the order insert copies by
+-- position.
+CREATE TABLE pedidos LIKE pedidostmp;
 
 CREATE TABLE lineaspedidos (
   ide varchar(20) NOT NULL,
