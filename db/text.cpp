@@ -3,6 +3,12 @@
 namespace zv {
 
 std::string Utf8FromUtf16(std::u16string_view text) {
+    std::string out;
+    AppendUtf8(out, text);
+    return out;
+}
+
+void AppendUtf8(std::string& out, std::u16string_view text) {
     // Sized first and written in place: this runs for every text value of every posted row.
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -19,8 +25,9 @@ std::string Utf8FromUtf16(std::u16string_view text) {
             bytes += 3;  // a lone surrogate too: it becomes U+FFFD
         }
     }
-    std::string out(bytes, '\0');
-    char* p = out.data();
+    const std::size_t at = out.size();
+    out.resize(at + bytes);
+    char* p = out.data() + at;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
@@ -46,7 +53,6 @@ std::string Utf8FromUtf16(std::u16string_view text) {
             *p++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    return out;
 }
 
 std::u16string Utf16FromUtf8(std::string_view text) {

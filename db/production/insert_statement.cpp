@@ -1,6 +1,7 @@
 #include "db/production/insert_statement.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "db/production/sql_literal.h"
 #include "db/text.h"
@@ -16,9 +17,9 @@ bool IsSurrogate(char16_t c) {
 // The connection's utf8 carries at most three bytes a character, and a server in strict mode
 // refuses the whole row for one character beyond the Basic Multilingual Plane: such a
 // character goes as one "?" instead, the mark a lenient server leaves for it too.
-std::string Utf8WithinBmp(std::u16string_view text) {
+void AppendUtf8WithinBmp(std::string& out, std::u16string_view text) {
     if (std::ranges::none_of(text, IsSurrogate))
-        return Utf8FromUtf16(text);
+        return AppendUtf8(out, text);
     std::u16string bmp;
     bmp.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -30,28 +31,28 @@ std::string Utf8WithinBmp(std::u16string_view text) {
             bmp += text[i];  // a lone surrogate becomes U+FFFD on the way
         }
     }
-    return Utf8FromUtf16(bmp);
+    AppendUtf8(out, bmp);
 }
 
-std::string Literal(const InsertColumn& column, const Value& value,
-                    const std::function<std::string(std::string_view)>& escape) {
+// Appends the literal of one value; `utf8` is room for text on its way, kept between calls.
+void AppendLiteral(std::string& out, std::string& utf8, const InsertColumn& column,
+                   const Value& value, const Escaper& escape) {
     if (const auto* text = std::get_if<std::u16string>(&value)) {
-        // Built by appending: GCC 12 warns falsely on "'" + std::string&& in release builds.
-        std::string quoted(1, '\'');
-        quoted += escape(Utf8WithinBmp(*text));
-        quoted += '\'';
-        return quoted;
+        utf8.clear();
+        AppendUtf8WithinBmp(utf8, *text);
+        out += '\'';
+        escape(out, utf8);
+        out += '\'';
+    } else if (const auto* whole = std::get_if<std::int64_t>(&value)) {
+        char digits[24];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, *whole).ptr);
+    } else if (const auto* number = std::get_if<double>(&value)) {
+        out += column.kind == Kind::Date       ? DateLiteral(*number)
+               : column.kind == Kind::DateTime ? DateTimeLiteral(*number)
+                                               : FloatLiteral(*number);
+    } else {
+        out += "DEFAULT";
     }
-    if (const auto* whole = std::get_if<std::int64_t>(&value))
-        return std::to_string(*whole);
-    if (const auto* number = std::get_if<double>(&value)) {
-        if (column.kind == Kind::Date)
-            return DateLiteral(*number);
-        if (column.kind == Kind::DateTime)
-            return DateTimeLiteral(*number);
-        return FloatLiteral(*number);
-    }
-    return "DEFAULT";
 }
 
 }  // namespace
@@ -70,20 +71,19 @@ std::string InsertHead(std::string_view table, std::span<const InsertColumn> col
 }
 
 void InsertRow(std::string& statement, std::string_view head, std::span<const InsertColumn> columns,
-               std::span<const Value> row,
-               const std::function<std::string(std::string_view)>& escape) {
+               std::span<const Value> row, const Escaper& escape) {
     statement.assign(head);
+    std::string utf8;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i > 0)
             statement += ", ";
-        statement += Literal(columns[i], i < row.size() ? row[i] : Value{}, escape);
+        AppendLiteral(statement, utf8, columns[i], i < row.size() ? row[i] : Value{}, escape);
     }
     statement += ')';
 }
 
 std::string InsertStatement(std::string_view table, std::span<const InsertColumn> columns,
-                            std::span<const Value> row,
-                            const std::function<std::string(std::string_view)>& escape) {
+                            std::span<const Value> row, const Escaper& escape) {
     std::string statement;
     InsertRow(statement, InsertHead(table, columns), columns, row, escape);
     return statement;

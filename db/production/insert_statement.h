@@ -16,18 +16,19 @@ struct InsertColumn {
     Kind kind;
 };
 
+// Appends UTF-8 text to `out`, escaped for the connection's character set.
+using Escaper = std::function<void(std::string& out, std::string_view utf8)>;
+
 // "INSERT INTO t (a, b) VALUES (...)" with every value as a literal: text through `escape`
-// (UTF-8 in, escaped for the connection out) in single quotes, NULL as DEFAULT so the column
-// takes what the table defines. `table` is already quoted; doubles must be finite.
+// in single quotes, NULL as DEFAULT so the column takes what the table defines. `table` is
+// already quoted; doubles must be finite.
 std::string InsertStatement(std::string_view table, std::span<const InsertColumn> columns,
-                            std::span<const Value> row,
-                            const std::function<std::string(std::string_view)>& escape);
+                            std::span<const Value> row, const Escaper& escape);
 
 // The same in two parts, for many rows into one table: the head "INSERT INTO t (a, b) VALUES ("
 // once, then each row's statement written over `statement`, whose room is kept.
 std::string InsertHead(std::string_view table, std::span<const InsertColumn> columns);
 void InsertRow(std::string& statement, std::string_view head, std::span<const InsertColumn> columns,
-               std::span<const Value> row,
-               const std::function<std::string(std::string_view)>& escape);
+               std::span<const Value> row, const Escaper& escape);
 
 }  // namespace zv

@@ -75,10 +75,12 @@ std::int64_t MysqlSession::AffectedRows() const {
     return static_cast<std::int64_t>(api_.affected_rows(mysql_));
 }
 
-std::string MysqlSession::Escape(std::string_view utf8) const {
-    std::string out(utf8.size() * 2 + 1, '\0');
-    out.resize(api_.real_escape_string(mysql_, out.data(), utf8.data(), utf8.size()));
-    return out;
+void MysqlSession::AppendEscaped(std::string& out, std::string_view utf8) const {
+    // The client writes at most two bytes a byte and a NUL; the room is kept by the caller's
+    // statement buffer from row to row.
+    const std::size_t at = out.size();
+    out.resize(at + utf8.size() * 2 + 1);
+    out.resize(at + api_.real_escape_string(mysql_, out.data() + at, utf8.data(), utf8.size()));
 }
 
 }  // namespace zv

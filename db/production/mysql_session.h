@@ -36,8 +36,9 @@ class MysqlSession {
     std::unique_ptr<MysqlResult> StoreResult();
     bool HasResult() const;
     std::int64_t AffectedRows() const;
-    // Escapes UTF-8 text for a quoted literal in the connection's character set.
-    std::string Escape(std::string_view utf8) const;
+    // Appends UTF-8 text to `out`, escaped for a quoted literal in the connection's
+    // character set.
+    void AppendEscaped(std::string& out, std::string_view utf8) const;
 
   private:
     [[noreturn]] void Raise() const;

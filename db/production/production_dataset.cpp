@@ -130,7 +130,7 @@ void ProductionDataset::Insert(std::span<const Value> row) {
     }
     MysqlSession& session = Connection().Session();
     InsertRow(statement_, insertHead_, targets_, row,
-              [&](std::string_view text) { return session.Escape(text); });
+              [&](std::string& out, std::string_view text) { session.AppendEscaped(out, text); });
     session.Execute(statement_);
     const std::int64_t affected = session.AffectedRows();
     if (affected != 1) {

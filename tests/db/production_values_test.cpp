@@ -167,7 +167,11 @@ TEST(InsertStatement, WritesEveryColumnWithItsLiteral) {
                                     {"order", Kind::WideString}, {"extra", Kind::Integer}};
     const Value row[] = {std::u16string(u"O'B"), std::int64_t{-7}, 2.5, 44368.0,
                          std::u16string(u"ñ"),   Value{}};
-    const auto escape = [](std::string_view s) { return "<" + std::string(s) + ">"; };
+    const auto escape = [](std::string& out, std::string_view s) {
+        out += '<';
+        out += s;
+        out += '>';
+    };
     EXPECT_EQ(InsertStatement("t", columns, row, escape),
               "INSERT INTO t (ide, anyo, cantidad, fechapedido, `order`, extra) VALUES "
               "('<O'B>', -7, 2.5, '2021-06-21', '<\xC3\xB1>', DEFAULT)");
