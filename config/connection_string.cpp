@@ -161,29 +161,11 @@ bool IsYes(std::string_view value) {
     return v == "true" || v == "yes" || v == "sspi" || v == "mandatory" || v == "strict";
 }
 
-// A value the driver manager or driver could split or trim goes in braces, '}' doubled.
+// A value the driver manager or driver could split or trim goes in braces.
 std::string OdbcValue(std::string_view value) {
     const bool needsBraces = value.find_first_of(";{}=") != std::string_view::npos ||
                              (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back())));
-    if (!needsBraces)
-        return std::string(value);
-    std::string out = "{";
-    for (char c : value) {
-        out += c;
-        if (c == '}')
-            out += '}';
-    }
-    return out + "}";
-}
-
-std::string BracedDriver(std::string_view driver) {
-    std::string out = "{";
-    for (char c : driver) {
-        out += c;
-        if (c == '}')
-            out += '}';
-    }
-    return out + "}";
+    return needsBraces ? Braced(value) : std::string(value);
 }
 
 struct AdoSettings {
@@ -242,7 +224,7 @@ std::string OdbcConnectionString(std::string_view configured, std::string_view e
     }
     const bool freeTds = IsFreeTds(erpDriver);
 
-    std::string out = "Driver=" + BracedDriver(erpDriver);
+    std::string out = "Driver=" + Braced(erpDriver);
     auto add = [&out](std::string_view keyword, std::string_view value) {
         out += ';';
         out += keyword;
@@ -336,6 +318,16 @@ std::vector<std::string> ConnectionSecrets(std::string_view odbc) {
             secrets.push_back(value);
     }
     return secrets;
+}
+
+std::string Braced(std::string_view value) {
+    std::string out = "{";
+    for (char c : value) {
+        out += c;
+        if (c == '}')
+            out += '}';
+    }
+    return out + "}";
 }
 
 }  // namespace zv

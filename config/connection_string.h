@@ -22,6 +22,9 @@ struct ConnectionAttribute {
 // unterminated brace runs to the end of the text.
 std::vector<ConnectionAttribute> ParseOdbcConnectionString(std::string_view text);
 
+// `value` in ODBC braces, '}' doubled, so that it cannot end early or add a keyword.
+std::string Braced(std::string_view value);
+
 // The values of an ODBC connection string that must never be shown (passwords).
 std::vector<std::string> ConnectionSecrets(std::string_view odbc);
 

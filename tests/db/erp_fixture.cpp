@@ -22,16 +22,6 @@ bool SameKeyword(std::string_view a, std::string_view b) {
                               [](char x, char y) { return std::tolower(x) == std::tolower(y); });
 }
 
-std::string Braced(std::string_view value) {
-    std::string out = "{";
-    for (char c : value) {
-        out += c;
-        if (c == '}')
-            out += '}';
-    }
-    return out + "}";
-}
-
 int Listening(int& port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
