@@ -19,7 +19,7 @@
 #include "app/options.h"
 #include "app/principalsrv.h"
 #include "app/run_control.h"
-#include "db/error.h"
+#include "platform/error.h"
 #include "db/production/production_connection.h"
 #include "platform/code_page.h"
 #include "platform/executable.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "db/error.h"
+#include "platform/error.h"
 
 namespace zv::bench {
 

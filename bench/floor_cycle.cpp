@@ -13,8 +13,8 @@
 #include "bench/mysql_link.h"
 #include "bench/odbc.h"
 #include "db/erp/erp_queries.h"
-#include "db/error.h"
 #include "db/production/production_tables.h"
+#include "platform/error.h"
 #include "sync/merge_statements.h"
 
 namespace zv::bench {

@@ -15,7 +15,7 @@
 #include "bench/measure.h"
 #include "bench/mysql_link.h"
 #include "bench/odbc.h"
-#include "db/error.h"
+#include "platform/error.h"
 
 namespace zv::bench {
 

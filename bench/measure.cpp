@@ -9,7 +9,7 @@
 #include "bench/odbc.h"
 #include "bench/program_run.h"
 #include "bench/statement_log.h"
-#include "db/error.h"
+#include "platform/error.h"
 #include "sync/merge_statements.h"
 
 namespace zv::bench {

@@ -1,6 +1,6 @@
 #include "bench/mysql_link.h"
 
-#include "db/error.h"
+#include "platform/error.h"
 
 namespace zv::bench {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "db/error.h"
+#include "platform/error.h"
 
 namespace zv::bench {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "db/error.h"
+#include "platform/error.h"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 #include <regex>
 
 #include "bench/mysql_link.h"
-#include "db/error.h"
+#include "platform/error.h"
 
 namespace zv::bench {
 

@@ -6,10 +6,10 @@
 #include <limits>
 
 #include "db/dataset.h"
-#include "db/error.h"
 #include "db/ole_date.h"
 #include "db/text.h"
 #include "platform/code_page.h"
+#include "platform/error.h"
 
 namespace zv {
 

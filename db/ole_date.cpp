@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "db/error.h"
+#include "platform/error.h"
 
 namespace zv {
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "db/error.h"
+#include "platform/error.h"
 
 namespace zv {
 

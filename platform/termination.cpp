@@ -9,7 +9,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "db/error.h"
+#include "platform/error.h"
 
 namespace zv {
 

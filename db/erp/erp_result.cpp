@@ -7,8 +7,8 @@
 
 #include "db/erp/erp_column_kind.h"
 #include "db/erp/odbc_check.h"
-#include "db/error.h"
 #include "db/ole_date.h"
+#include "platform/error.h"
 
 namespace zv {
 

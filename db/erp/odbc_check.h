@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "db/error.h"
+#include "platform/error.h"
 
 namespace zv {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "db/erp/odbc_check.h"
-#include "db/error.h"
+#include "platform/error.h"
 
 namespace zv {
 

@@ -1,6 +1,6 @@
 #include "db/production/client_library.h"
 
-#include "db/error.h"
+#include "platform/error.h"
 
 namespace zv {
 

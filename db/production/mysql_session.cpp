@@ -1,6 +1,6 @@
 #include "db/production/mysql_session.h"
 
-#include "db/error.h"
+#include "db/production/sql_error.h"
 
 namespace zv {
 

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "db/error.h"
 #include "db/production/cell_value.h"
 #include "db/production/column_kind.h"
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
 #include "db/production/production_connection.h"
 #include "db/production/sql_literal.h"
+#include "platform/error.h"
 
 namespace zv {
 

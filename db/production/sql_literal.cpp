@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "db/error.h"
 #include "db/ole_date.h"
+#include "platform/error.h"
 
 namespace zv {
 

@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 
-#include "db/error.h"
+#include "platform/error.h"
 
 namespace zv {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
-#include "db/error.h"
+#include "platform/error.h"
 #include "platform/service_notifier.h"
 #include "tests/app/qt_print.h"
 #include "tests/app/scripted_box.h"

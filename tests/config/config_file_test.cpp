@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/temp_dir.h"
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "tests/support/temp_dir.h"
 
 #include <filesystem>
 #include <fstream>
 
-#include "db/error.h"
+#include "platform/error.h"
 
 namespace zv {
 namespace {
@@ -111,7 +111,8 @@ TEST_F(ConfigFileTest, GivesTheUsersTextForEachFailure) {
 
 TEST_F(ConfigFileTest, AFileWithoutReadRightIsDenied) {
     const auto path = Write("config.ini", "db\n");
-    fs::permissions(dir_.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(dir_.Path(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::permissions(path, fs::perms::owner_write);
     if (::geteuid() != 0) {
         EXPECT_EQ(ErrorOf(path), "File access denied");

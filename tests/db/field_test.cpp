@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "db/error.h"
 #include "db/ole_date.h"
 #include "platform/code_page.h"
+#include "platform/error.h"
 #include "tests/db/memory_dataset.h"
 
 namespace zv {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "db/error.h"
 #include "db/ole_date.h"
+#include "platform/error.h"
 
 #include <limits>
 

@@ -4,8 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "db/error.h"
 #include "db/production/production_tables.h"
+#include "db/production/sql_error.h"
 #include "tests/db/production_fixture.h"
 #include "tests/support/servers.h"
 

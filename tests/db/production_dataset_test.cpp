@@ -9,9 +9,9 @@
 
 #include <unistd.h>
 
-#include "db/error.h"
 #include "db/ole_date.h"
 #include "db/production/production_tables.h"
+#include "db/production/sql_error.h"
 #include "db/text.h"
 #include "tests/db/production_fixture.h"
 

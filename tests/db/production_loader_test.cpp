@@ -5,10 +5,10 @@
 
 #include <unistd.h>
 
-#include "db/error.h"
 #include "db/production/production_connection.h"
 #include "db/production/production_dataset.h"
 #include "db/production/production_tables.h"
+#include "platform/error.h"
 
 namespace zv {
 namespace {

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <limits>
 
-#include "db/error.h"
 #include "db/ole_date.h"
 #include "db/production/cell_value.h"
 #include "db/production/column_kind.h"
 #include "db/production/insert_statement.h"
 #include "db/production/sql_literal.h"
+#include "platform/error.h"
 
 namespace zv {
 namespace {

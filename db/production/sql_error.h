@@ -1,15 +1,10 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
-namespace zv {
+#include "platform/error.h"
 
-// Every failure the user sees; what() is the exact text of the error box.
-class Error : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
+namespace zv {
 
 // A failure the database server or client library reported, with its error number.
 class SqlError : public Error {
