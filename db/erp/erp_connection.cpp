@@ -5,9 +5,10 @@
 
 #include <sqlext.h>
 
-#include "config/connection_string.h"
+#include "db/erp/ado_connection_string.h"
 #include "db/erp/odbc_check.h"
-#include "db/error.h"
+#include "db/erp/odbc_connection_string.h"
+#include "platform/error.h"
 
 namespace zv {
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "config/connection_string.h"
+#include "db/erp/odbc_connection_string.h"
 #include "tests/support/servers.h"
 
 namespace zv::test {

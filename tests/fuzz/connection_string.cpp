@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "config/connection_string.h"
-#include "db/error.h"
+#include "db/erp/ado_connection_string.h"
+#include "db/erp/odbc_connection_string.h"
+#include "platform/error.h"
 
 namespace {
 

@@ -1,41 +1,26 @@
-#include "config/connection_string.h"
+#include "db/erp/ado_connection_string.h"
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
-#include "db/error.h"
+#include "db/erp/connection_text.h"
+#include "db/erp/odbc_connection_string.h"
+#include "platform/error.h"
 
 namespace zv {
 
 namespace {
+
+using connection_text::IsBlank;
+using connection_text::LowerCase;
+using connection_text::Trim;
 
 // What a connection object is given when the string names no provider.
 constexpr std::string_view kPresetProvider = "SQLNCLI11.1";
 // FreeTDS's automatic protocol detection ignores the login time-out on a server that accepts
 // and never answers; SQL Server answers a 7.4 login with the version it speaks.
 constexpr std::string_view kFreeTdsVersion = "7.4";
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-std::string LowerCase(std::string_view text) {
-    std::string out(text);
-    std::ranges::transform(out, out.begin(), Lower);
-    return out;
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && LowerCase(text.substr(0, prefix.size())) == prefix;
@@ -261,73 +246,6 @@ std::string OdbcConnectionString(std::string_view configured, std::string_view e
         add("ClientCharset", s.clientCharset.value_or("UTF-8"));
     }
     return out;
-}
-
-std::vector<ConnectionAttribute> ParseOdbcConnectionString(std::string_view text) {
-    std::vector<ConnectionAttribute> pairs;
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        const std::size_t start = i;
-        while (i < n && text[i] != '=' && text[i] != ';')
-            ++i;
-        std::string keyword(Trim(text.substr(start, i - start)));
-        if (i == n || text[i] == ';') {
-            if (i < n)
-                ++i;
-            if (!keyword.empty())
-                pairs.push_back({std::move(keyword), {}});
-            continue;
-        }
-        ++i;  // the '='
-        std::string value;
-        if (i < n && text[i] == '{') {
-            ++i;
-            while (i < n) {
-                if (text[i] == '}') {
-                    if (i + 1 < n && text[i + 1] == '}') {
-                        value += '}';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                value += text[i++];
-            }
-            while (i < n && text[i] != ';')
-                ++i;
-        } else {
-            const std::size_t begin = i;
-            while (i < n && text[i] != ';')
-                ++i;
-            value = std::string(text.substr(begin, i - begin));
-        }
-        if (i < n)
-            ++i;
-        pairs.push_back({std::move(keyword), std::move(value)});
-    }
-    return pairs;
-}
-
-std::vector<std::string> ConnectionSecrets(std::string_view odbc) {
-    std::vector<std::string> secrets;
-    for (const auto& [keyword, value] : ParseOdbcConnectionString(odbc)) {
-        const std::string k = LowerCase(keyword);
-        if ((k == "pwd" || k == "password") && !value.empty())
-            secrets.push_back(value);
-    }
-    return secrets;
-}
-
-std::string Braced(std::string_view value) {
-    std::string out = "{";
-    for (char c : value) {
-        out += c;
-        if (c == '}')
-            out += '}';
-    }
-    return out + "}";
 }
 
 }  // namespace zv

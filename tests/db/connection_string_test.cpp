@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "config/connection_string.h"
-#include "db/error.h"
+#include "db/erp/ado_connection_string.h"
+#include "db/erp/odbc_connection_string.h"
+#include "platform/error.h"
 
 namespace zv {
 namespace {
