@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "sync/cycle_summary.h"
+#include "app/cycle_summary.h"
 
 namespace zv::app {
 

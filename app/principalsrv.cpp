@@ -118,7 +118,6 @@ CycleSummary TForm1::temporizadorTimer(Timer& /*Sender*/) {
         summary.orderLines = Run(qaux, merge::kLineInsert);
 
     temporizador.Enabled(true);
-    summary.reachedEnd = true;
     return summary;
 }
 

@@ -11,7 +11,6 @@
 #include "db/erp/erp_query.h"
 #include "db/production/production_connection.h"
 #include "db/production/production_dataset.h"
-#include "sync/cycle_summary.h"
 
 namespace zv {
 class CodePage;

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace zv {
+namespace zv::app {
 
 // What one cycle did, for the --verbose line and the service status.
 struct CycleSummary {
@@ -11,8 +11,7 @@ struct CycleSummary {
     long long articles = 0;  // rows each insert added
     long long orders = 0;
     long long orderLines = 0;
-    bool reachedEnd = false;  // the cycle ran to its last step
     std::chrono::milliseconds duration{0};
 };
 
-}  // namespace zv
+}  // namespace zv::app
