@@ -13,7 +13,6 @@
 #include "platform/service_notifier.h"
 #include "sync/merge_statements.h"
 #include "sync/row_copy.h"
-#include "sync/statement_steps.h"
 
 namespace zv::app {
 
@@ -97,25 +96,25 @@ CycleSummary TForm1::temporizadorTimer(Timer& /*Sender*/) {
 
     // From here the cycle writes; a failure leaves the timer off until a restart.
     temporizador.Enabled(false);
-    Run(qaux, merge::kSnapshotClear);
+    merge::Run(qaux, merge::kSnapshotClear);
     CopyRows(sqlpedpendientes, pedpendientes, kLineCopy, stillAlive);
 
-    if (Ask(qaux, merge::kNewArticleQuery))
-        summary.articles = Run(qaux, merge::kArticleInsert);
-    Run(qaux, merge::kArticleDescriptionUpdate);
+    if (merge::Ask(qaux, merge::kNewArticleQuery))
+        summary.articles = merge::Run(qaux, merge::kArticleInsert);
+    merge::Run(qaux, merge::kArticleDescriptionUpdate);
 
     sqlcabpedidos.Close();
     sqlcabpedidos.Open();
     summary.headers = sqlcabpedidos.RecordCount();
     if (summary.headers > 0) {
-        Run(qaux, merge::kStagingClear);
+        merge::Run(qaux, merge::kStagingClear);
         CopyRows(sqlcabpedidos, pedidostmp, kHeaderCopy, stillAlive);
     }
 
-    if (Ask(qaux, merge::kNewOrderQuery))
-        summary.orders = Run(qaux, merge::kOrderInsert);
-    if (Ask(qaux, merge::kSnapshotQuery))
-        summary.orderLines = Run(qaux, merge::kLineInsert);
+    if (merge::Ask(qaux, merge::kNewOrderQuery))
+        summary.orders = merge::Run(qaux, merge::kOrderInsert);
+    if (merge::Ask(qaux, merge::kSnapshotQuery))
+        summary.orderLines = merge::Run(qaux, merge::kLineInsert);
 
     temporizador.Enabled(true);
     return summary;

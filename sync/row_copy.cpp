@@ -5,34 +5,28 @@
 namespace zv {
 
 using R = FieldCopy::Read;
-using W = FieldCopy::Write;
 
 const FieldCopy kLineCopy[10] = {
-    {"codemp", R::String, "ide", W::WideString},
-    {"codser", R::String, "ids", W::WideString},
-    {"codeje", R::Integer, "idanyo", W::Integer},
-    {"codped", R::Integer, "idped", W::Integer},
-    {"linped", R::Integer, "idlinped", W::Integer},
-    {"numlin", R::Integer, "numlinea", W::Integer},
-    {"codart", R::String, "idart", W::WideString},
-    {"desart", R::String, "desart", W::WideString},
-    {"cantidad", R::Float, "cantidad", W::Float},
-    {"ObsLin", R::String, "observaciones", W::WideString},
+    {"codemp", R::String, "ide"},       {"codser", R::String, "ids"},
+    {"codeje", R::Integer, "idanyo"},   {"codped", R::Integer, "idped"},
+    {"linped", R::Integer, "idlinped"}, {"numlin", R::Integer, "numlinea"},
+    {"codart", R::String, "idart"},     {"desart", R::String, "desart"},
+    {"cantidad", R::Float, "cantidad"}, {"ObsLin", R::String, "observaciones"},
 };
 
 const FieldCopy kHeaderCopy[12] = {
-    {"codemp", R::String, "ide", W::WideString},
-    {"codser", R::String, "idser", W::WideString},
-    {"codeje", R::Integer, "anyo", W::Integer},
-    {"codped", R::Integer, "id", W::Integer},
-    {"fecped", R::DateTime, "fechapedido", W::DateTime},
-    {"fecser", R::DateTime, "fechaentrega", W::DateTime},
-    {"nomcli", R::String, "nomcliente", W::WideString},
-    {"DirEnvio", R::String, "direnvio", W::WideString},
-    {"CpoEnvio", R::String, "codpostenvio", W::WideString},
-    {"PobEnvio", R::String, "poblacionenvio", W::WideString},
-    {"CodProvincia", R::String, "provinciaenvio", W::WideString},
-    {"observaciones", R::String, "observaciones", W::WideString},
+    {"codemp", R::String, "ide"},
+    {"codser", R::String, "idser"},
+    {"codeje", R::Integer, "anyo"},
+    {"codped", R::Integer, "id"},
+    {"fecped", R::DateTime, "fechapedido"},
+    {"fecser", R::DateTime, "fechaentrega"},
+    {"nomcli", R::String, "nomcliente"},
+    {"DirEnvio", R::String, "direnvio"},
+    {"CpoEnvio", R::String, "codpostenvio"},
+    {"PobEnvio", R::String, "poblacionenvio"},
+    {"CodProvincia", R::String, "provinciaenvio"},
+    {"observaciones", R::String, "observaciones"},
 };
 
 namespace {

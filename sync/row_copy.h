@@ -10,15 +10,13 @@ namespace zv {
 class Dataset;
 class Field;
 
-// One value of a row copy: the source field and how it is read, the target field and how it
-// is written.
+// One value of a row copy: the source field, how it is read, and the target field. Each way of
+// reading has one way of writing: String as WideString, the others as themselves.
 struct FieldCopy {
     enum class Read { String, Integer, Float, DateTime };
-    enum class Write { WideString, Integer, Float, DateTime };
     std::string_view source;
     Read read;
     std::string_view target;
-    Write write;
 };
 
 // ERP pending line -> snapshot row, in the order the values are set.

@@ -1,8 +1,8 @@
-#include "sync/statement_steps.h"
+#include "sync/merge_statements.h"
 
 #include "db/production/production_dataset.h"
 
-namespace zv {
+namespace zv::merge {
 
 namespace {
 
@@ -26,4 +26,4 @@ bool Ask(ProductionDataset& qaux, std::string_view query) {
     return qaux.RecordCount() > 0;
 }
 
-}  // namespace zv
+}  // namespace zv::merge
