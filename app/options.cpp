@@ -56,21 +56,21 @@ Options ParseOptions(std::span<const char* const> args) {
             options.action = arg == "--help" ? Options::Action::Help : Options::Action::Version;
             return options;
         } else if (arg == "--config") {
-            options.configFile = value();
+            options.form.configFile = value();
         } else if (arg == "--headless") {
             flag(options.headless);
         } else if (arg == "--cycles") {
             options.cycles =
                 static_cast<int>(Number(arg, value(), 1, std::numeric_limits<int>::max()));
         } else if (arg == "--interval") {
-            options.interval =
+            options.form.interval =
                 static_cast<int>(Number(arg, value(), 1, std::numeric_limits<int>::max()));
         } else if (arg == "--mysql-library") {
-            options.mysqlLibrary = value();
+            options.form.mysqlLibrary = value();
         } else if (arg == "--mysql-port") {
-            options.mysqlPort = static_cast<unsigned>(Number(arg, value(), 1, 65535));
+            options.form.mysqlPort = static_cast<unsigned>(Number(arg, value(), 1, 65535));
         } else if (arg == "--erp-driver") {
-            options.erpDriver = value();
+            options.form.erpDriver = value();
         } else if (arg == "--codepage") {
             options.codePage = value();
         } else if (arg == "--verbose") {
@@ -96,19 +96,24 @@ Options ParseOptions(std::span<const char* const> args) {
 }
 
 std::string UsageText(const std::string& program) {
+    const FormSettings defaults;
     return "Usage: " + program + R"( [OPTION]...
 Copies pending customer orders from the ERP database into the production database.
 Production host, user and password and the ERP connection string come from config.ini.
 
   --config FILE          read FILE instead of config.ini beside the executable
   --headless             run without a window; errors go to standard error
-  --interval MS          milliseconds between cycles (default 10000, at least 1)
+  --interval MS          milliseconds between cycles (default )" +
+           std::to_string(defaults.interval) + R"(, at least 1)
   --cycles N             end after the N-th cycle, or when a cycle leaves the timer off
   --mysql-library PATH   MySQL or MariaDB client library to load
-  --mysql-port N         TCP port of the production server (default 3306)
+  --mysql-port N         TCP port of the production server (default )" +
+           std::to_string(defaults.mysqlPort) + R"()
   --erp-driver NAME      ODBC driver for an ERP connection string in the ADO form
-                         (default FreeTDS)
-  --codepage NAME        8-bit code page of config.ini and of ERP text (default CP1252)
+                         (default )" +
+           defaults.erpDriver + R"()
+  --codepage NAME        8-bit code page of config.ini and of ERP text (default )" +
+           Options().codePage + R"()
   --verbose              write one summary line per cycle to standard error
   --minimized            show the window minimised
   --maximized            show the window maximised

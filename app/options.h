@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/form_settings.h"
+
 namespace zv::app {
 
 // How the window is first shown, standing for the show command a shortcut passes on Windows.
@@ -15,13 +17,9 @@ struct Options {
     enum class Action { Run, Help, Version };
     Action action = Action::Run;
 
-    std::string configFile;  // empty: config.ini beside the executable
+    FormSettings form;  // filled in place: the form takes it as it is
     bool headless = false;
-    std::optional<int> cycles;                // end after this many cycles
-    int interval = 10000;                     // ms between ticks
-    std::optional<std::string> mysqlLibrary;  // unset: the library found at build time
-    unsigned mysqlPort = 3306;
-    std::string erpDriver = "FreeTDS";
+    std::optional<int> cycles;  // end after this many cycles
     std::string codePage = "CP1252";
     bool verbose = false;
     ShowCommand show = ShowCommand::Normal;

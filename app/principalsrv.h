@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/cycle_listener.h"
+#include "app/form_settings.h"
 #include "app/options.h"
 #include "app/timer.h"
 #include "db/erp/erp_connection.h"
@@ -20,16 +21,6 @@ namespace zv::app {
 
 class Application;
 class MainWindow;
-
-// What the command line sets on the form; config.ini brings the rest.
-struct FormSettings {
-    std::string configFile;  // empty: config.ini beside the executable
-    int interval = 10000;
-    std::string mysqlLibrary;
-    unsigned mysqlPort = 3306;
-    std::string erpDriver = "FreeTDS";
-    bool window = false;  // desktop: the form has a visible window
-};
 
 // The main window: it owns every component of the program, built in the order below, and its
 // two handlers hold all the logic. It exists without a display too; only the visible window

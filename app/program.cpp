@@ -19,9 +19,8 @@
 #include "app/options.h"
 #include "app/principalsrv.h"
 #include "app/run_control.h"
-#include "platform/error.h"
-#include "db/production/production_connection.h"
 #include "platform/code_page.h"
+#include "platform/error.h"
 #include "platform/executable.h"
 #include "platform/service_notifier.h"
 #include "platform/termination.h"
@@ -66,12 +65,7 @@ int Run(const Options& options, bool desktop) {
     });
 
     RunControl control(application, options.cycles, options.verbose);
-    FormSettings settings;
-    settings.configFile = options.configFile;
-    settings.interval = options.interval;
-    settings.mysqlLibrary = options.mysqlLibrary.value_or(DefaultLibraryLocation());
-    settings.mysqlPort = options.mysqlPort;
-    settings.erpDriver = options.erpDriver;
+    FormSettings settings = options.form;
     settings.window = desktop;
     TForm1 form(application, *ansi, std::move(settings), &control);
 

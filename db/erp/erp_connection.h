@@ -13,7 +13,7 @@ namespace zv {
 class ErpConnection {
   public:
     // `erpDriver`: the ODBC driver that an ADO-style connection string is translated for.
-    explicit ErpConnection(std::string erpDriver = "FreeTDS");
+    explicit ErpConnection(std::string erpDriver);
     ~ErpConnection();
     ErpConnection(const ErpConnection&) = delete;
     ErpConnection& operator=(const ErpConnection&) = delete;

@@ -22,7 +22,7 @@ class ProductionConnection {
   public:
     static constexpr const char* kDatabase = "manufab";
 
-    explicit ProductionConnection(std::string libraryLocation, unsigned port = 3306);
+    ProductionConnection(std::string libraryLocation, unsigned port);
     ~ProductionConnection();
     ProductionConnection(const ProductionConnection&) = delete;
     ProductionConnection& operator=(const ProductionConnection&) = delete;

@@ -18,13 +18,13 @@ Options Parse(std::vector<const char*> args) {
 TEST(Options, DefaultsStandForTheFixedSettings) {
     const Options o = Parse({});
     EXPECT_EQ(o.action, Options::Action::Run);
-    EXPECT_EQ(o.configFile, "");
+    EXPECT_EQ(o.form.configFile, "");
     EXPECT_FALSE(o.headless);
     EXPECT_FALSE(o.cycles);
-    EXPECT_EQ(o.interval, 10000);
-    EXPECT_FALSE(o.mysqlLibrary);
-    EXPECT_EQ(o.mysqlPort, 3306u);
-    EXPECT_EQ(o.erpDriver, "FreeTDS");
+    EXPECT_EQ(o.form.interval, 10000);
+    EXPECT_EQ(o.form.mysqlLibrary, "");
+    EXPECT_EQ(o.form.mysqlPort, 3306u);
+    EXPECT_EQ(o.form.erpDriver, "FreeTDS");
     EXPECT_EQ(o.codePage, "CP1252");
     EXPECT_FALSE(o.verbose);
     EXPECT_EQ(o.show, ShowCommand::Normal);
@@ -35,18 +35,18 @@ TEST(Options, TakesEveryOptionInBothForms) {
         Parse({"--config", "/etc/z/config.ini", "--headless", "--cycles=3", "--interval", "250",
                "--mysql-library=/x/libmariadb.so.3", "--mysql-port", "43306", "--erp-driver",
                "PostgreSQL Unicode", "--codepage=ISO-8859-15", "--verbose", "--maximized"});
-    EXPECT_EQ(o.configFile, "/etc/z/config.ini");
+    EXPECT_EQ(o.form.configFile, "/etc/z/config.ini");
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.cycles, 3);
-    EXPECT_EQ(o.interval, 250);
-    EXPECT_EQ(o.mysqlLibrary, "/x/libmariadb.so.3");
-    EXPECT_EQ(o.mysqlPort, 43306u);
-    EXPECT_EQ(o.erpDriver, "PostgreSQL Unicode");
+    EXPECT_EQ(o.form.interval, 250);
+    EXPECT_EQ(o.form.mysqlLibrary, "/x/libmariadb.so.3");
+    EXPECT_EQ(o.form.mysqlPort, 43306u);
+    EXPECT_EQ(o.form.erpDriver, "PostgreSQL Unicode");
     EXPECT_EQ(o.codePage, "ISO-8859-15");
     EXPECT_TRUE(o.verbose);
     EXPECT_EQ(o.show, ShowCommand::Maximized);
     EXPECT_EQ(Parse({"--minimized"}).show, ShowCommand::Minimized);
-    EXPECT_EQ(Parse({"--interval", "1"}).interval, 1);
+    EXPECT_EQ(Parse({"--interval", "1"}).form.interval, 1);
     EXPECT_EQ(Parse({"--help"}).action, Options::Action::Help);
     EXPECT_EQ(Parse({"--headless", "--version"}).action, Options::Action::Version);
 }

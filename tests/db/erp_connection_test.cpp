@@ -3,7 +3,7 @@
 #include <string>
 
 #include "db/erp/erp_connection.h"
-#include "db/error.h"
+#include "platform/error.h"
 #include "tests/db/erp_fixture.h"
 
 namespace zv {
@@ -32,7 +32,7 @@ void ExpectCleanMessage(const std::string& message, const std::string& connectio
 }
 
 TEST(ErpConnectionTest, OpensClosesAndKeepsItsStringWhileOpen) {
-    ErpConnection erp;
+    ErpConnection erp("PostgreSQL Unicode");
     EXPECT_EQ(erp.LoginTimeout(), 15);
     EXPECT_EQ(erp.CommandTimeout(), 30);
     erp.ConnectionString(test::ErpConnectionString());
@@ -78,7 +78,7 @@ std::string AdoString(int port) {
 class ErpUnreachableTest : public ::testing::TestWithParam<Target> {};
 
 TEST_P(ErpUnreachableTest, AClosedPortFailsWithTheDriversText) {
-    ErpConnection erp;
+    ErpConnection erp("PostgreSQL Unicode");
     const std::string text = GetParam().connectionString(test::ClosedPort());
     erp.ConnectionString(text);
     const std::string message = OpenError(erp);
@@ -88,7 +88,7 @@ TEST_P(ErpUnreachableTest, AClosedPortFailsWithTheDriversText) {
 
 TEST_P(ErpUnreachableTest, ASilentServerFailsAtTheLoginTimeOut) {
     test::SilentListener listener;
-    ErpConnection erp;
+    ErpConnection erp("PostgreSQL Unicode");
     erp.LoginTimeout(2);
     const std::string text = GetParam().connectionString(listener.Port());
     erp.ConnectionString(text);
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, ErpUnreachableTest,
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST(ErpConnectionTest, AProviderOtherThanSqlServerIsNamedAlone) {
-    ErpConnection erp;
+    ErpConnection erp("PostgreSQL Unicode");
     erp.ConnectionString(std::string("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=c:\\erp.accdb;"
                                      "Jet OLEDB:Database Password=") +
                          kPassword);

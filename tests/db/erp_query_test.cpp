@@ -6,10 +6,10 @@
 
 #include "db/erp/erp_queries.h"
 #include "db/erp/erp_query.h"
-#include "db/error.h"
 #include "db/ole_date.h"
 #include "db/text.h"
 #include "platform/code_page.h"
+#include "platform/error.h"
 #include "tests/db/erp_fixture.h"
 
 namespace zv {
@@ -74,7 +74,7 @@ class ErpQueryTest : public ::testing::Test {
 
     test::ErpSchema schema;
     CodePage ansi{"CP1252"};
-    ErpConnection erp;
+    ErpConnection erp{"PostgreSQL Unicode"};
 };
 
 struct LineRow {

@@ -8,9 +8,9 @@
 #include "db/dataset_decl.h"
 #include "db/erp/erp_connection.h"
 #include "db/erp/erp_query.h"
-#include "db/error.h"
 #include "db/text.h"
 #include "platform/code_page.h"
+#include "platform/error.h"
 #include "tests/app/child_process.h"
 #include "tests/db/erp_fixture.h"
 #include "tests/faults/fault_fixture.h"
@@ -47,7 +47,7 @@ class ErpSessionTest : public ::testing::Test {
 
     ErpSchema schema;
     CodePage ansi{"CP1252"};
-    ErpConnection erp;
+    ErpConnection erp{"PostgreSQL Unicode"};
 };
 
 TEST_F(ErpSessionTest, AnEndedSessionClosesTheConnectionAndTheNextOpenConnectsAgain) {
@@ -105,7 +105,7 @@ TEST_F(ErpOutageTest, CyclesFailWithTheTimerOnAndRecoverWithoutARestart) {
 
     ReviveServers();
     // The fixture's own ERP session died with the server; a fresh one puts the lines back.
-    ErpConnection admin;
+    ErpConnection admin("PostgreSQL Unicode");
     admin.ConnectionString(erp.ConnectionString());
     admin.Connected(true);
     admin.NewStatement().ExecDirect("UPDATE ComPedCli SET servidos = 0 WHERE codped <> 990");
