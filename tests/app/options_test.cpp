@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/display.h"
+#include "tests/support/thrown.h"
 
 namespace zv::app {
 namespace {
@@ -74,12 +75,10 @@ TEST(Options, RefusesABadCommandLineInOneLine) {
         std::string line;
         for (const char* a : args)
             line += std::string(a) + " ";
-        try {
-            Parse(args);
-            ADD_FAILURE() << "accepted: " << line;
-        } catch (const OptionError& e) {
-            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << line;
-        }
+        SCOPED_TRACE(line);
+        // Refused with a one-line text.
+        EXPECT_EQ(zv::test::ThrownText<OptionError>([&] { Parse(args); }).find('\n'),
+                  std::string::npos);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/temp_dir.h"
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +10,8 @@
 #include <fstream>
 
 #include "db/error.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/thrown.h"
 
 namespace zv {
 namespace {
@@ -69,12 +70,7 @@ class ConfigFileTest : public ::testing::Test {
         return dir_.Write(name, bytes);
     }
     static std::string ErrorOf(const std::string& path) {
-        try {
-            ReadConfigFile(path);
-        } catch (const Error& e) {
-            return e.what();
-        }
-        return "(no error)";
+        return test::ThrownText<Error>([&] { ReadConfigFile(path); });
     }
 
     zv::test::TempDir dir_{"zv-config"};
@@ -111,7 +107,8 @@ TEST_F(ConfigFileTest, GivesTheUsersTextForEachFailure) {
 
 TEST_F(ConfigFileTest, AFileWithoutReadRightIsDenied) {
     const auto path = Write("config.ini", "db\n");
-    fs::permissions(dir_.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(dir_.Path(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::permissions(path, fs::perms::owner_write);
     if (::geteuid() != 0) {
         EXPECT_EQ(ErrorOf(path), "File access denied");
@@ -160,11 +157,8 @@ TEST_F(ConfigFileTest, RunningOutOfFileHandlesIsReported) {
     // Looked at only with descriptors to spare: sanitizer checks need some of their own.
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     ASSERT_TRUE(error);
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Too many open files");
-    }
+    EXPECT_EQ(test::ThrownText<Error>([&] { std::rethrow_exception(error); }),
+              "Too many open files");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "config/connection_string.h"
 #include "db/error.h"
+#include "tests/support/thrown.h"
 
 namespace zv {
 namespace {
@@ -164,20 +165,13 @@ TEST(ConnectionStringTest, RefusesWhatItCannotTranslateWithoutShowingValues) {
          "The ERP connection string is malformed: a value has no keyword"},
     };
     for (const auto& c : cases) {
-        try {
-            OdbcConnectionString(c.configured, "FreeTDS");
-            ADD_FAILURE() << "translated: " << c.configured;
-        } catch (const Error& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
+        SCOPED_TRACE(c.configured);
+        EXPECT_EQ(test::ThrownText<Error>([&] { OdbcConnectionString(c.configured, "FreeTDS"); }),
+                  c.message);
     }
-    try {
-        OdbcConnectionString(std::string("DSN=x;PWD=a\0b", 13), "FreeTDS");
-        ADD_FAILURE() << "a NUL passed";
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(),
-                     "The ERP connection string is malformed: it contains a NUL character");
-    }
+    EXPECT_EQ(test::ThrownText<Error>(
+                  [] { OdbcConnectionString(std::string("DSN=x;PWD=a\0b", 13), "FreeTDS"); }),
+              "The ERP connection string is malformed: it contains a NUL character");
 }
 
 TEST(ConnectionStringTest, SecretsAreThePasswordValues) {

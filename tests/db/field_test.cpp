@@ -7,6 +7,7 @@
 #include "db/ole_date.h"
 #include "platform/code_page.h"
 #include "tests/db/memory_dataset.h"
+#include "tests/support/thrown.h"
 
 namespace zv {
 namespace {
@@ -104,30 +105,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, FloatAsInteger,
 
 TEST(FloatAsInteger, OutsideTheRangeIsRefusedNamingFieldAndValue) {
     for (double v : {2147483647.5, 3e9, -2147483649.0, std::nan(""), double(INFINITY)}) {
+        SCOPED_TRACE(v);
         OneCell one({"codped", Kind::Float}, v);
-        try {
-            (void)one.field().AsInteger();
-            FAIL() << "no error for " << v;
-        } catch (const Error& e) {
-            std::string text = e.what();
-            EXPECT_NE(text.find("mem: "), std::string::npos) << text;
-            EXPECT_NE(text.find("'codped'"), std::string::npos) << text;
-            EXPECT_NE(text.find("outside the Integer range"), std::string::npos) << text;
-        }
+        const std::string text = test::ThrownText<Error>([&] { one.field().AsInteger(); });
+        EXPECT_NE(text.find("mem: "), std::string::npos) << text;
+        EXPECT_NE(text.find("'codped'"), std::string::npos) << text;
+        EXPECT_NE(text.find("outside the Integer range"), std::string::npos) << text;
     }
     OneCell big({"codped", Kind::Float}, 3e9);
-    EXPECT_THROW(
-        {
-            try {
-                (void)big.field().AsInteger();
-            } catch (const Error& e) {
-                EXPECT_STREQ(
-                    e.what(),
-                    "mem: Value 3000000000 of field 'codped' is outside the Integer range");
-                throw;
-            }
-        },
-        Error);
+    EXPECT_EQ(test::ThrownText<Error>([&] { big.field().AsInteger(); }),
+              "mem: Value 3000000000 of field 'codped' is outside the Integer range");
 }
 
 TEST(NullReads, GiveTheKindsEmptyValue) {
@@ -234,19 +221,12 @@ TEST(DateTimeWrite, KeepsTheValue) {
 TEST(Writes, RefusedOutsideAStartedRow) {
     static constexpr FieldDef defs[] = {{"i", Kind::Integer}};
     MemoryDataset ds(defs, {{"i", Kind::Integer}}, {{std::int64_t{1}}});
-    auto message = [&] {
-        try {
-            ds.Fields()[0]->AsInteger(5);
-        } catch (const Error& e) {
-            return std::string(e.what());
-        }
-        return std::string("no error");
-    };
-    EXPECT_EQ(message(), "Operation is not allowed for closed dataset");
+    const auto write = [&] { ds.Fields()[0]->AsInteger(5); };
+    EXPECT_EQ(test::ThrownText<Error>(write), "Operation is not allowed for closed dataset");
     ds.Open();
-    EXPECT_EQ(message(), "mem: Dataset not in edit or insert mode");
+    EXPECT_EQ(test::ThrownText<Error>(write), "mem: Dataset not in edit or insert mode");
     ds.Append();
-    EXPECT_EQ(message(), "no error");
+    EXPECT_NO_THROW(write());
 }
 
 TEST(Binding, ByNameIgnoringCaseWithExactMessages) {
@@ -258,33 +238,20 @@ TEST(Binding, ByNameIgnoringCaseWithExactMessages) {
 
     MemoryDataset missing(defs, {{"x", Kind::Integer}});
     EXPECT_THROW(missing.Open(), Error);
-    try {
-        missing.Open();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "mem: Field 'Cantidad' not found");
-    }
+    EXPECT_EQ(test::ThrownText<Error>([&] { missing.Open(); }), "mem: Field 'Cantidad' not found");
     EXPECT_FALSE(missing.Active());
 
     MemoryDataset wrong(defs, {{"cantidad", Kind::LargeInt}});
-    try {
-        wrong.Open();
-        FAIL();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(),
-                     "mem: Type mismatch for field 'Cantidad', expecting: Float actual: LargeInt");
-    }
+    EXPECT_EQ(test::ThrownText<Error>([&] { wrong.Open(); }),
+              "mem: Type mismatch for field 'Cantidad', expecting: Float actual: LargeInt");
 }
 
 TEST(Cursor, WalksEveryRowOnceAndCountsOnlyWhenOpen) {
     static constexpr FieldDef defs[] = {{"i", Kind::Integer}};
     MemoryDataset ds(defs, {{"i", Kind::Integer}},
                      {{std::int64_t{1}}, {std::int64_t{2}}, {std::int64_t{3}}});
-    try {
-        ds.RecordCount();
-        FAIL();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "mem: Cannot perform this operation on a closed dataset");
-    }
+    EXPECT_EQ(test::ThrownText<Error>([&] { ds.RecordCount(); }),
+              "mem: Cannot perform this operation on a closed dataset");
     ds.Open();
     EXPECT_EQ(ds.RecordCount(), 3);
     int sum = 0;
