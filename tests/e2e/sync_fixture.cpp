@@ -1,7 +1,5 @@
 #include "tests/e2e/sync_fixture.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <fstream>
 
@@ -12,8 +10,6 @@
 
 namespace zv::test {
 
-namespace fs = std::filesystem;
-
 void SyncTest::SetUp() {
     erp.Create();
     connection_ = ServerConnection();
@@ -22,9 +18,6 @@ void SyncTest::SetUp() {
                               "lineaspedidos", "lineaspedidostmp"}) {
         Production(std::string("delete from ") + table);
     }
-    char pattern[] = "/tmp/zv-sync-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
     std::ofstream(dir / "config.ini", std::ios::binary)
         << ServerSetting("ZV_MYSQL_HOST") << "\r\n"
         << ServerSetting("ZV_MYSQL_USER") << "\r\n"
@@ -36,7 +29,6 @@ void SyncTest::SetUp() {
 void SyncTest::TearDown() {
     qaux_.reset();
     connection_.reset();
-    fs::remove_all(dir);
 }
 
 app::test::ChildProcess::Spec SyncTest::Program(int cycles, int interval) const {

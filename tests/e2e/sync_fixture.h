@@ -11,6 +11,7 @@
 #include "db/production/production_dataset.h"
 #include "tests/app/child_process.h"
 #include "tests/db/erp_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace zv::test {
 
@@ -36,7 +37,7 @@ class SyncTest : public ::testing::Test {
     std::vector<std::string> Query(const std::string& sql);
 
     ErpSchema erp;
-    std::filesystem::path dir;
+    TempDir dir{"zv-sync"};
 
   private:
     std::unique_ptr<ProductionConnection> connection_;
