@@ -22,6 +22,10 @@ class SyncTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
+    // Three orders of one company in the ERP: 1001 with two pending lines (one part served),
+    // 1002 with one, 990 served whole; three articles, ARA-08 named by no pending line.
+    void SeedOrderBook();
+
     // The program for `cycles` cycles `interval` ms apart.
     app::test::ChildProcess::Spec Program(int cycles, int interval = 20) const;
     app::test::ChildProcess::Result RunCycles(int cycles);
