@@ -102,14 +102,15 @@ TEST(DisplayAvailable, DecidesFromThePlatformAndItsDisplayVariables) {
         {{{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ":0"}}, true},
     };
     for (const auto& c : cases) {
+        std::string described;
+        for (const auto& [k, v] : c.env)
+            described += k + "=" + v + " ";
+        SCOPED_TRACE(described);
         const bool got = DisplayAvailable([&](const char* name) -> const char* {
             const auto it = c.env.find(name);
             return it == c.env.end() ? nullptr : it->second.c_str();
         });
-        std::string described;
-        for (const auto& [k, v] : c.env)
-            described += k + "=" + v + " ";
-        EXPECT_EQ(got, c.display) << described;
+        EXPECT_EQ(got, c.display);
     }
 }
 

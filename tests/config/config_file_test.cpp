@@ -56,7 +56,8 @@ TEST(ConfigLines, SplitsTheFirstFiveLinesByTheByteRules) {
         {"NUL is a byte", std::string("d\0b\n", 4), {std::string("d\0b", 3), "", "", "", ""}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SplitConfigLines(c.bytes), c.lines) << c.name;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SplitConfigLines(c.bytes), c.lines);
     }
 }
 
@@ -101,7 +102,8 @@ TEST_F(ConfigFileTest, GivesTheUsersTextForEachFailure) {
         {(dir_ / "loop").string(), "I/O error 40"},  // ELOOP
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ErrorOf(c.path), c.message) << c.path;
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ErrorOf(c.path), c.message);
     }
 }
 

@@ -105,8 +105,8 @@ TEST(ConnectionStringTest, TranslatesAdoStringsAndPassesOdbcOnes) {
         {"Data Source=srv", "Odd}Driver", "Driver={Odd}}Driver};Server=srv"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(OdbcConnectionString(c.configured, c.driver), c.odbc)
-            << "configured: " << c.configured << "\ndriver: " << c.driver;
+        SCOPED_TRACE(std::string("configured: ") + c.configured + "\ndriver: " + c.driver);
+        EXPECT_EQ(OdbcConnectionString(c.configured, c.driver), c.odbc);
     }
 }
 
@@ -137,9 +137,10 @@ TEST(ConnectionStringTest, HostilePasswordsStayOneValue) {
             if (keyword == "PWD")
                 pwd = value;
         }
-        EXPECT_EQ(drivers, 1) << odbc;
-        EXPECT_EQ(dsns, 0) << odbc;
-        EXPECT_EQ(pwd, password) << odbc;
+        SCOPED_TRACE(odbc);
+        EXPECT_EQ(drivers, 1);
+        EXPECT_EQ(dsns, 0);
+        EXPECT_EQ(pwd, password);
     }
 }
 
