@@ -1,11 +1,8 @@
 #include "app/principalsrv.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QApplication>
-#include <filesystem>
-#include <fstream>
 
 #include "app/application.h"
 #include "app/main_window.h"
@@ -15,11 +12,11 @@
 #include "tests/app/qt_print.h"
 #include "tests/app/scripted_box.h"
 #include "tests/support/servers.h"
+#include "tests/support/temp_dir.h"
 
 namespace zv::app {
 namespace {
 
-namespace fs = std::filesystem;
 using test::ProcessUntil;
 
 bool AMainWindowIsVisible() {
@@ -32,13 +29,6 @@ bool AMainWindowIsVisible() {
 
 class MainFormTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zv-form-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     FormSettings Settings(const std::string& configFile, bool window = false) {
         FormSettings s;
         s.configFile = configFile;
@@ -47,13 +37,9 @@ class MainFormTest : public ::testing::Test {
         s.window = window;
         return s;
     }
-    std::string Write(const std::string& bytes) {
-        const fs::path path = dir_ / "config.ini";
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
+    std::string Write(const std::string& bytes) { return dir_.Write("config.ini", bytes); }
 
-    fs::path dir_;
+    zv::test::TempDir dir_{"zv-form"};
     CodePage ansi{"CP1252"};
     ServiceNotifier notifier;
     test::ScriptedBox box;

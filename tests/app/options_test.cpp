@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/display.h"
+#include "tests/support/thrown.h"
 
 namespace zv::app {
 namespace {
@@ -74,12 +75,10 @@ TEST(Options, RefusesABadCommandLineInOneLine) {
         std::string line;
         for (const char* a : args)
             line += std::string(a) + " ";
-        try {
-            Parse(args);
-            ADD_FAILURE() << "accepted: " << line;
-        } catch (const OptionError& e) {
-            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << line;
-        }
+        SCOPED_TRACE(line);
+        // Refused with a one-line text.
+        EXPECT_EQ(zv::test::ThrownText<OptionError>([&] { Parse(args); }).find('\n'),
+                  std::string::npos);
     }
 }
 
@@ -103,14 +102,15 @@ TEST(DisplayAvailable, DecidesFromThePlatformAndItsDisplayVariables) {
         {{{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ":0"}}, true},
     };
     for (const auto& c : cases) {
+        std::string described;
+        for (const auto& [k, v] : c.env)
+            described += k + "=" + v + " ";
+        SCOPED_TRACE(described);
         const bool got = DisplayAvailable([&](const char* name) -> const char* {
             const auto it = c.env.find(name);
             return it == c.env.end() ? nullptr : it->second.c_str();
         });
-        std::string described;
-        for (const auto& [k, v] : c.env)
-            described += k + "=" + v + " ";
-        EXPECT_EQ(got, c.display) << described;
+        EXPECT_EQ(got, c.display);
     }
 }
 

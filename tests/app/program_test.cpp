@@ -75,8 +75,9 @@ TEST_F(ProgramTest, ABadOptionIsOneLineAndStatus2) {
         {"stray"},
     };
     for (const auto& args : bad) {
+        SCOPED_TRACE(args[0]);
         const auto r = test::Run(Headless(args));
-        EXPECT_EQ(r.exitCode, 2) << args[0];
+        EXPECT_EQ(r.exitCode, 2);
         ASSERT_EQ(Lines(r.err).size(), 1u) << r.err;
         EXPECT_TRUE(r.err.starts_with("zovudevoziz: ")) << r.err;
         EXPECT_EQ(r.out, "");
@@ -121,6 +122,7 @@ TEST_F(ProgramTest, ConfigurationErrorsAreReportedAndTheProgramCarriesOn) {
         {(dir_ / std::string(300, 'n')).string(), "zovudevoziz: Invalid filename."},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
         const auto r = test::Run(Headless(
             {"--headless", "--config", c.file, "--cycles", "3", "--interval", "1", "--verbose"}));
         EXPECT_EQ(r.exitCode, 3);

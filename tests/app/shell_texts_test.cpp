@@ -24,8 +24,8 @@ TEST(ApplicationTitle, IsTheFileNameUpToTheFirstDotWithTheRestLowerCase) {
         {"", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ApplicationTitle(QString::fromUtf8(c.file)), QString::fromUtf8(c.title))
-            << c.file;
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(ApplicationTitle(QString::fromUtf8(c.file)), QString::fromUtf8(c.title));
     }
 }
 
@@ -49,8 +49,8 @@ TEST(ErrorBoxText, AppendsAPeriodAfterACharacterAboveIt) {
         {"line\n", "line\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ErrorBoxText(QString::fromUtf8(c.message)), QString::fromUtf8(c.text))
-            << c.message;
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(ErrorBoxText(QString::fromUtf8(c.message)), QString::fromUtf8(c.text));
     }
 }
 

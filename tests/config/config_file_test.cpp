@@ -11,6 +11,8 @@
 #include <fstream>
 
 #include "platform/error.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/thrown.h"
 
 namespace zv {
 namespace {
@@ -55,7 +57,8 @@ TEST(ConfigLines, SplitsTheFirstFiveLinesByTheByteRules) {
         {"NUL is a byte", std::string("d\0b\n", 4), {std::string("d\0b", 3), "", "", "", ""}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SplitConfigLines(c.bytes), c.lines) << c.name;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SplitConfigLines(c.bytes), c.lines);
     }
 }
 
@@ -69,12 +72,7 @@ class ConfigFileTest : public ::testing::Test {
         return dir_.Write(name, bytes);
     }
     static std::string ErrorOf(const std::string& path) {
-        try {
-            ReadConfigFile(path);
-        } catch (const Error& e) {
-            return e.what();
-        }
-        return "(no error)";
+        return test::ThrownText<Error>([&] { ReadConfigFile(path); });
     }
 
     zv::test::TempDir dir_{"zv-config"};
@@ -105,7 +103,8 @@ TEST_F(ConfigFileTest, GivesTheUsersTextForEachFailure) {
         {(dir_ / "loop").string(), "I/O error 40"},  // ELOOP
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ErrorOf(c.path), c.message) << c.path;
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ErrorOf(c.path), c.message);
     }
 }
 
@@ -161,11 +160,8 @@ TEST_F(ConfigFileTest, RunningOutOfFileHandlesIsReported) {
     // Looked at only with descriptors to spare: sanitizer checks need some of their own.
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     ASSERT_TRUE(error);
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Too many open files");
-    }
+    EXPECT_EQ(test::ThrownText<Error>([&] { std::rethrow_exception(error); }),
+              "Too many open files");
 }
 
 }  // namespace

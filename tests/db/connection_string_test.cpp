@@ -6,6 +6,7 @@
 #include "db/erp/ado_connection_string.h"
 #include "db/erp/odbc_connection_string.h"
 #include "platform/error.h"
+#include "tests/support/thrown.h"
 
 namespace zv {
 namespace {
@@ -105,8 +106,8 @@ TEST(ConnectionStringTest, TranslatesAdoStringsAndPassesOdbcOnes) {
         {"Data Source=srv", "Odd}Driver", "Driver={Odd}}Driver};Server=srv"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(OdbcConnectionString(c.configured, c.driver), c.odbc)
-            << "configured: " << c.configured << "\ndriver: " << c.driver;
+        SCOPED_TRACE(std::string("configured: ") + c.configured + "\ndriver: " + c.driver);
+        EXPECT_EQ(OdbcConnectionString(c.configured, c.driver), c.odbc);
     }
 }
 
@@ -137,9 +138,10 @@ TEST(ConnectionStringTest, HostilePasswordsStayOneValue) {
             if (keyword == "PWD")
                 pwd = value;
         }
-        EXPECT_EQ(drivers, 1) << odbc;
-        EXPECT_EQ(dsns, 0) << odbc;
-        EXPECT_EQ(pwd, password) << odbc;
+        SCOPED_TRACE(odbc);
+        EXPECT_EQ(drivers, 1);
+        EXPECT_EQ(dsns, 0);
+        EXPECT_EQ(pwd, password);
     }
 }
 
@@ -165,20 +167,13 @@ TEST(ConnectionStringTest, RefusesWhatItCannotTranslateWithoutShowingValues) {
          "The ERP connection string is malformed: a value has no keyword"},
     };
     for (const auto& c : cases) {
-        try {
-            OdbcConnectionString(c.configured, "FreeTDS");
-            ADD_FAILURE() << "translated: " << c.configured;
-        } catch (const Error& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
+        SCOPED_TRACE(c.configured);
+        EXPECT_EQ(test::ThrownText<Error>([&] { OdbcConnectionString(c.configured, "FreeTDS"); }),
+                  c.message);
     }
-    try {
-        OdbcConnectionString(std::string("DSN=x;PWD=a\0b", 13), "FreeTDS");
-        ADD_FAILURE() << "a NUL passed";
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(),
-                     "The ERP connection string is malformed: it contains a NUL character");
-    }
+    EXPECT_EQ(test::ThrownText<Error>(
+                  [] { OdbcConnectionString(std::string("DSN=x;PWD=a\0b", 13), "FreeTDS"); }),
+              "The ERP connection string is malformed: it contains a NUL character");
 }
 
 TEST(ConnectionStringTest, SecretsAreThePasswordValues) {

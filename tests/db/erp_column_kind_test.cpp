@@ -71,10 +71,11 @@ TEST(ErpColumnKindTest, DriverTypesMapOntoColumnKinds) {
         {{SQL_UNKNOWN_TYPE, 0}, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Describe(ErpColumnKind(c.column)), Describe(c.kind))
-            << "type " << c.column.type << " size " << c.column.size << " digits "
-            << c.column.digits << " unsigned " << c.column.isUnsigned << " autoincrement "
-            << c.column.autoIncrement;
+        SCOPED_TRACE(::testing::Message()
+                     << "type " << c.column.type << " size " << c.column.size << " digits "
+                     << c.column.digits << " unsigned " << c.column.isUnsigned << " autoincrement "
+                     << c.column.autoIncrement);
+        EXPECT_EQ(Describe(ErpColumnKind(c.column)), Describe(c.kind));
     }
 }
 
@@ -91,11 +92,11 @@ TEST(ErpColumnKindTest, DeclaredFieldsAcceptTheirColumnKinds) {
         {Kind::DateTime, {Kind::DateTime, Kind::Date, Kind::Time}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(KindName(c.field));
         for (int k = 0; k <= static_cast<int>(Kind::DataSet); ++k) {
             const auto column = static_cast<Kind>(k);
             const bool expected = std::ranges::find(c.accepted, column) != c.accepted.end();
-            EXPECT_EQ(ErpAccepts(c.field, column), expected)
-                << KindName(c.field) << " on " << KindName(column);
+            EXPECT_EQ(ErpAccepts(c.field, column), expected) << "on " << KindName(column);
         }
     }
 }

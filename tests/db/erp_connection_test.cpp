@@ -5,6 +5,7 @@
 #include "db/erp/erp_connection.h"
 #include "platform/error.h"
 #include "tests/db/erp_fixture.h"
+#include "tests/support/thrown.h"
 
 namespace zv {
 namespace {
@@ -13,13 +14,9 @@ constexpr const char* kPassword = "Secr3t-Passw0rd";
 
 // The text of the error that opening `connection` fails with.
 std::string OpenError(ErpConnection& connection) {
-    try {
-        connection.Connected(true);
-    } catch (const Error& e) {
-        EXPECT_FALSE(connection.Connected());
-        return e.what();
-    }
-    return "(connected)";
+    const std::string text = test::ThrownText<Error>([&] { connection.Connected(true); });
+    EXPECT_FALSE(connection.Connected());
+    return text;
 }
 
 // What every failed open must show: some driver text, cleaned, and no secret.
@@ -43,12 +40,8 @@ TEST(ErpConnectionTest, OpensClosesAndKeepsItsStringWhileOpen) {
     erp.Connected(true);  // already open: nothing happens
     EXPECT_TRUE(erp.Connected());
 
-    try {
-        erp.ConnectionString("DSN=other");
-        ADD_FAILURE() << "the string of an open connection changed";
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Operation is not allowed when the object is open");
-    }
+    EXPECT_EQ(test::ThrownText<Error>([&] { erp.ConnectionString("DSN=other"); }),
+              "Operation is not allowed when the object is open");
     EXPECT_EQ(erp.ConnectionString(), test::ErpConnectionString());
 
     erp.Connected(false);

@@ -11,6 +11,7 @@
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "tests/db/erp_fixture.h"
+#include "tests/support/thrown.h"
 
 namespace zv {
 namespace {
@@ -63,13 +64,9 @@ class ErpQueryTest : public ::testing::Test {
     }
 
     std::string OpenError(ErpQuery& query) {
-        try {
-            query.Open();
-        } catch (const Error& e) {
-            EXPECT_FALSE(query.Active());
-            return e.what();
-        }
-        return "(opened)";
+        const std::string text = test::ThrownText<Error>([&] { query.Open(); });
+        EXPECT_FALSE(query.Active());
+        return text;
     }
 
     test::ErpSchema schema;
@@ -256,13 +253,8 @@ TEST_F(ErpQueryTest, AFieldWhoseColumnTheResultLacksIsReported) {
         "a.desart from compedcli as p join articulos as a on p.codemp=a.codemp and "
         "p.codart=a.codart");
     EXPECT_EQ(OpenError(q), "sqlpedpendientes: Field 'ObsLin' not found");
-    try {
-        q.RecordCount();
-        ADD_FAILURE() << "RecordCount on a closed query";
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(),
-                     "sqlpedpendientes: Cannot perform this operation on a closed dataset");
-    }
+    EXPECT_EQ(test::ThrownText<Error>([&] { q.RecordCount(); }),
+              "sqlpedpendientes: Cannot perform this operation on a closed dataset");
 }
 
 TEST_F(ErpQueryTest, AnErpWithoutTheLineRemarkColumnGetsTheServersText) {

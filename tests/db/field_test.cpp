@@ -7,6 +7,7 @@
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "tests/db/memory_dataset.h"
+#include "tests/support/thrown.h"
 
 namespace zv {
 namespace {
@@ -24,46 +25,33 @@ struct OneCell {
     MemoryDataset ds;
 };
 
-struct AnsiCase {
-    const char* what;
-    std::u16string delivered;
-    int size;
-    std::u16string expected;
-};
-
-void PrintTo(const AnsiCase& c, std::ostream* os) {
-    *os << c.what;
-}
-
-class StringFieldRead : public ::testing::TestWithParam<AnsiCase> {};
-
-TEST_P(StringFieldRead, GoesThroughTheCodePage) {
+TEST(StringFieldRead, GoesThroughTheCodePage) {
+    struct AnsiCase {
+        const char* what;
+        std::u16string delivered;
+        int size;
+        std::u16string expected;
+    };
+    const AnsiCase cases[] = {
+        {"padding kept", u"E1        ", 10, u"E1        "},
+        {"leading blanks kept", u"  E1", 10, u"  E1"},
+        {"cut to size bytes", std::u16string(60, u'x'), 50, std::u16string(50, u'x')},
+        {"code page letters kept", u"Ñandú €", 20, u"Ñandú €"},
+        {"code page letters filling the size kept", u"Ñandú", 5, u"Ñandú"},
+        {"code page letters cut to size", u"Ñandús", 5, u"Ñandú"},
+        {"unknown letter becomes a similar one", u"Łódź", 20, u"Lódz"},
+        {"no similar letter gives the default character", u"a中b", 20, u"a?b"},
+        {"astral character is one default character", u"a\U0001F600b", 20, u"a?b"},
+        {"ends at the first NUL", std::u16string(u"ab\0cd", 5), 20, u"ab"},
+        {"cut applies to bytes before the NUL", u"abcdef", 3, u"abc"},
+    };
     CodePage cp1252("CP1252");
-    const auto& c = GetParam();
-    OneCell one({"s", Kind::String, c.size, true}, c.delivered, &cp1252);
-    EXPECT_EQ(one.field().AsString(), c.expected);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OneCell one({"s", Kind::String, c.size, true}, c.delivered, &cp1252);
+        EXPECT_EQ(one.field().AsString(), c.expected);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StringFieldRead,
-    ::testing::Values(
-        AnsiCase{"padding kept", u"E1        ", 10, u"E1        "},
-        AnsiCase{"leading blanks kept", u"  E1", 10, u"  E1"},
-        AnsiCase{"cut to size bytes", std::u16string(60, u'x'), 50, std::u16string(50, u'x')},
-        AnsiCase{"code page letters kept", u"Ñandú €", 20, u"Ñandú €"},
-        AnsiCase{"code page letters filling the size kept", u"Ñandú", 5, u"Ñandú"},
-        AnsiCase{"code page letters cut to size", u"Ñandús", 5, u"Ñandú"},
-        AnsiCase{"unknown letter becomes a similar one", u"Łódź", 20, u"Lódz"},
-        AnsiCase{"no similar letter gives the default character", u"a中b", 20, u"a?b"},
-        AnsiCase{"astral character is one default character", u"a\U0001F600b", 20, u"a?b"},
-        AnsiCase{"ends at the first NUL", std::u16string(u"ab\0cd", 5), 20, u"ab"},
-        AnsiCase{"cut applies to bytes before the NUL", u"abcdef", 3, u"abc"}),
-    [](const auto& info) {
-        std::string name;
-        for (char c : std::string(info.param.what))
-            name += std::isalnum(c) ? c : '_';
-        return name;
-    });
 
 TEST(StringFieldRead, NullAndEmptyBothReadEmpty) {
     CodePage cp1252("CP1252");
@@ -79,55 +67,40 @@ TEST(WideStringFieldRead, DeliveredAsIsUpToNul) {
     EXPECT_EQ(OneCell({"w", Kind::WideString}, Value{}).field().AsString(), u"");
 }
 
-struct RoundCase {
-    double value;
-    std::int32_t expected;
-};
-
-void PrintTo(const RoundCase& c, std::ostream* os) {
-    *os << c.value;
+TEST(FloatAsInteger, RoundsHalfToEven) {
+    const struct {
+        double value;
+        std::int32_t expected;
+    } cases[] = {
+        {2.5, 2},
+        {3.5, 4},
+        {-2.5, -2},
+        {7.4999, 7},
+        {1234.0, 1234},
+        {0.5, 0},
+        {1.5, 2},
+        {2147483647.4, 2147483647},
+        {-2147483648.5, -2147483648},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        OneCell one({"f", Kind::Float}, c.value);
+        EXPECT_EQ(one.field().AsInteger(), c.expected);
+    }
 }
-
-class FloatAsInteger : public ::testing::TestWithParam<RoundCase> {};
-
-TEST_P(FloatAsInteger, RoundsHalfToEven) {
-    OneCell one({"f", Kind::Float}, GetParam().value);
-    EXPECT_EQ(one.field().AsInteger(), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, FloatAsInteger,
-                         ::testing::Values(RoundCase{2.5, 2}, RoundCase{3.5, 4},
-                                           RoundCase{-2.5, -2}, RoundCase{7.4999, 7},
-                                           RoundCase{1234.0, 1234}, RoundCase{0.5, 0},
-                                           RoundCase{1.5, 2}, RoundCase{2147483647.4, 2147483647},
-                                           RoundCase{-2147483648.5, -2147483648}));
 
 TEST(FloatAsInteger, OutsideTheRangeIsRefusedNamingFieldAndValue) {
     for (double v : {2147483647.5, 3e9, -2147483649.0, std::nan(""), double(INFINITY)}) {
+        SCOPED_TRACE(v);
         OneCell one({"codped", Kind::Float}, v);
-        try {
-            (void)one.field().AsInteger();
-            FAIL() << "no error for " << v;
-        } catch (const Error& e) {
-            std::string text = e.what();
-            EXPECT_NE(text.find("mem: "), std::string::npos) << text;
-            EXPECT_NE(text.find("'codped'"), std::string::npos) << text;
-            EXPECT_NE(text.find("outside the Integer range"), std::string::npos) << text;
-        }
+        const std::string text = test::ThrownText<Error>([&] { one.field().AsInteger(); });
+        EXPECT_NE(text.find("mem: "), std::string::npos) << text;
+        EXPECT_NE(text.find("'codped'"), std::string::npos) << text;
+        EXPECT_NE(text.find("outside the Integer range"), std::string::npos) << text;
     }
     OneCell big({"codped", Kind::Float}, 3e9);
-    EXPECT_THROW(
-        {
-            try {
-                (void)big.field().AsInteger();
-            } catch (const Error& e) {
-                EXPECT_STREQ(
-                    e.what(),
-                    "mem: Value 3000000000 of field 'codped' is outside the Integer range");
-                throw;
-            }
-        },
-        Error);
+    EXPECT_EQ(test::ThrownText<Error>([&] { big.field().AsInteger(); }),
+              "mem: Value 3000000000 of field 'codped' is outside the Integer range");
 }
 
 TEST(NullReads, GiveTheKindsEmptyValue) {
@@ -187,43 +160,36 @@ TEST(Writes, EmptyTextIsAValueAndUnwrittenFieldsStayNull) {
     EXPECT_EQ(std::get<std::int64_t>(s.posted(2)), -2147483648);
 }
 
-struct DateCase {
-    const char* what;
-    double value;
-    int year, month, day;
-};
-
-void PrintTo(const DateCase& c, std::ostream* os) {
-    *os << c.what;
+TEST(DateWrite, KeepsTheRoundedDay) {
+    const struct {
+        const char* what;
+        double value;
+        int year, month, day;
+    } cases[] = {
+        {"afternoon", OleFromCivil({2021, 6, 21, 15, 30}), 2021, 6, 21},
+        {"late millisecond rounds up", OleFromCivil({2021, 6, 21, 23, 59, 59, 999'600'000}), 2021,
+         6, 22},
+        {"earlier millisecond stays", OleFromCivil({2021, 6, 21, 23, 59, 59, 999'400'000}), 2021, 6,
+         21},
+        {"midnight", OleFromCivil({2021, 6, 21}), 2021, 6, 21},
+        {"zero is the epoch", 0.0, 1899, 12, 30},
+        {"negative names the day", -1.25, 1899, 12, 29},
+        {"minus half a day is still day zero", -0.5, 1899, 12, 30},
+        {"leap day", OleFromCivil({2024, 2, 29, 12}), 2024, 2, 29},
+        {"far past", OleFromCivil({1601, 1, 1}), 1601, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Started s;
+        s.f("day").AsDateTime(c.value);
+        auto civil = CivilFromOleDay(static_cast<std::int64_t>(s.f("day").AsDateTime()));
+        EXPECT_EQ(civil.year, c.year);
+        EXPECT_EQ(civil.month, c.month);
+        EXPECT_EQ(civil.day, c.day);
+        EXPECT_EQ(s.f("day").AsDateTime(), std::trunc(s.f("day").AsDateTime()))
+            << "time of day kept";
+    }
 }
-
-class DateWrite : public ::testing::TestWithParam<DateCase> {};
-
-TEST_P(DateWrite, KeepsTheRoundedDay) {
-    Started s;
-    s.f("day").AsDateTime(GetParam().value);
-    auto civil = CivilFromOleDay(static_cast<std::int64_t>(s.f("day").AsDateTime()));
-    EXPECT_EQ(civil.year, GetParam().year);
-    EXPECT_EQ(civil.month, GetParam().month);
-    EXPECT_EQ(civil.day, GetParam().day);
-    EXPECT_EQ(s.f("day").AsDateTime(), std::trunc(s.f("day").AsDateTime())) << "time of day kept";
-}
-
-const double kJune21 = OleFromCivil({2021, 6, 21});
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DateWrite,
-    ::testing::Values(DateCase{"afternoon", OleFromCivil({2021, 6, 21, 15, 30}), 2021, 6, 21},
-                      DateCase{"late millisecond rounds up",
-                               OleFromCivil({2021, 6, 21, 23, 59, 59, 999'600'000}), 2021, 6, 22},
-                      DateCase{"earlier millisecond stays",
-                               OleFromCivil({2021, 6, 21, 23, 59, 59, 999'400'000}), 2021, 6, 21},
-                      DateCase{"midnight", kJune21, 2021, 6, 21},
-                      DateCase{"zero is the epoch", 0.0, 1899, 12, 30},
-                      DateCase{"negative names the day", -1.25, 1899, 12, 29},
-                      DateCase{"minus half a day is still day zero", -0.5, 1899, 12, 30},
-                      DateCase{"leap day", OleFromCivil({2024, 2, 29, 12}), 2024, 2, 29},
-                      DateCase{"far past", OleFromCivil({1601, 1, 1}), 1601, 1, 1}));
 
 TEST(DateTimeWrite, KeepsTheValue) {
     Started s;
@@ -234,19 +200,12 @@ TEST(DateTimeWrite, KeepsTheValue) {
 TEST(Writes, RefusedOutsideAStartedRow) {
     static constexpr FieldDef defs[] = {{"i", Kind::Integer}};
     MemoryDataset ds(defs, {{"i", Kind::Integer}}, {{std::int64_t{1}}});
-    auto message = [&] {
-        try {
-            ds.Fields()[0]->AsInteger(5);
-        } catch (const Error& e) {
-            return std::string(e.what());
-        }
-        return std::string("no error");
-    };
-    EXPECT_EQ(message(), "Operation is not allowed for closed dataset");
+    const auto write = [&] { ds.Fields()[0]->AsInteger(5); };
+    EXPECT_EQ(test::ThrownText<Error>(write), "Operation is not allowed for closed dataset");
     ds.Open();
-    EXPECT_EQ(message(), "mem: Dataset not in edit or insert mode");
+    EXPECT_EQ(test::ThrownText<Error>(write), "mem: Dataset not in edit or insert mode");
     ds.Append();
-    EXPECT_EQ(message(), "no error");
+    EXPECT_NO_THROW(write());
 }
 
 TEST(Binding, ByNameIgnoringCaseWithExactMessages) {
@@ -258,33 +217,20 @@ TEST(Binding, ByNameIgnoringCaseWithExactMessages) {
 
     MemoryDataset missing(defs, {{"x", Kind::Integer}});
     EXPECT_THROW(missing.Open(), Error);
-    try {
-        missing.Open();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "mem: Field 'Cantidad' not found");
-    }
+    EXPECT_EQ(test::ThrownText<Error>([&] { missing.Open(); }), "mem: Field 'Cantidad' not found");
     EXPECT_FALSE(missing.Active());
 
     MemoryDataset wrong(defs, {{"cantidad", Kind::LargeInt}});
-    try {
-        wrong.Open();
-        FAIL();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(),
-                     "mem: Type mismatch for field 'Cantidad', expecting: Float actual: LargeInt");
-    }
+    EXPECT_EQ(test::ThrownText<Error>([&] { wrong.Open(); }),
+              "mem: Type mismatch for field 'Cantidad', expecting: Float actual: LargeInt");
 }
 
 TEST(Cursor, WalksEveryRowOnceAndCountsOnlyWhenOpen) {
     static constexpr FieldDef defs[] = {{"i", Kind::Integer}};
     MemoryDataset ds(defs, {{"i", Kind::Integer}},
                      {{std::int64_t{1}}, {std::int64_t{2}}, {std::int64_t{3}}});
-    try {
-        ds.RecordCount();
-        FAIL();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "mem: Cannot perform this operation on a closed dataset");
-    }
+    EXPECT_EQ(test::ThrownText<Error>([&] { ds.RecordCount(); }),
+              "mem: Cannot perform this operation on a closed dataset");
     ds.Open();
     EXPECT_EQ(ds.RecordCount(), 3);
     int sum = 0;

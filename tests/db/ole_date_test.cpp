@@ -8,28 +8,21 @@
 namespace zv {
 namespace {
 
-struct OleCase {
-    CivilDateTime civil;
-    double ole;
-};
-
-void PrintTo(const OleCase& c, std::ostream* os) {
-    *os << c.ole;
+TEST(OleFromCivil, MatchesTheAutomationForm) {
+    const struct {
+        CivilDateTime civil;
+        double ole;
+    } cases[] = {
+        {{1899, 12, 30}, 0.0},       {{1900, 1, 1}, 2.0},
+        {{1899, 12, 30, 12}, 0.5},   {{1899, 12, 29, 6}, -1.25},
+        {{1899, 12, 29}, -1.0},      {{2021, 6, 21, 15, 30}, 44368.0 + 15.5 / 24},
+        {{9999, 12, 31}, 2958465.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ole);
+        EXPECT_NEAR(OleFromCivil(c.civil), c.ole, 1e-9);
+    }
 }
-
-class OleFromCivilTest : public ::testing::TestWithParam<OleCase> {};
-
-TEST_P(OleFromCivilTest, MatchesTheAutomationForm) {
-    EXPECT_NEAR(OleFromCivil(GetParam().civil), GetParam().ole, 1e-9);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, OleFromCivilTest,
-                         ::testing::Values(OleCase{{1899, 12, 30}, 0.0}, OleCase{{1900, 1, 1}, 2.0},
-                                           OleCase{{1899, 12, 30, 12}, 0.5},
-                                           OleCase{{1899, 12, 29, 6}, -1.25},
-                                           OleCase{{1899, 12, 29}, -1.0},
-                                           OleCase{{2021, 6, 21, 15, 30}, 44368.0 + 15.5 / 24},
-                                           OleCase{{9999, 12, 31}, 2958465.0}));
 
 TEST(CivilFromOleDay, RoundTripsEveryDayOfAWideRange) {
     for (std::int64_t day = -700000; day <= 3000000; day += 997) {

@@ -8,6 +8,7 @@
 #include "db/production/sql_error.h"
 #include "tests/db/production_fixture.h"
 #include "tests/support/servers.h"
+#include "tests/support/thrown.h"
 
 namespace zv {
 namespace {
@@ -83,12 +84,8 @@ TEST(ProductionConnectionLifetime, ADatasetThatOutlivesItsConnectionIsClosedAndR
     qaux.Open();
     connection.reset();
     EXPECT_FALSE(qaux.Active());
-    try {
-        qaux.Open();
-        FAIL() << "opened without a connection";
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "qaux: The production connection is gone");
-    }
+    EXPECT_EQ(test::ThrownText<Error>([&] { qaux.Open(); }),
+              "qaux: The production connection is gone");
 }
 
 // A port where nothing listens: bound and released again.
@@ -107,16 +104,13 @@ unsigned ClosedPort() {
 TEST(ProductionConnect, ARefusedLoginShowsTheServersTextButNeverThePassword) {
     const std::string password = "Wr0ng-S3cret-pw";
     auto connection = test::ServerConnection(password);
-    try {
-        connection->Connected(true);
-        FAIL() << "connected with a wrong password";
-    } catch (const SqlError& e) {
-        const std::string message = e.what();
-        EXPECT_EQ(message.rfind("SQL Error: Access denied for user '", 0), 0u) << message;
-        EXPECT_EQ(message.find(password), std::string::npos) << message;
-        EXPECT_EQ(message.back(), ')') << "text trimmed: " << message;
-        EXPECT_EQ(e.Number(), 1045);
-    }
+    const auto refused = test::Thrown<SqlError>([&] { connection->Connected(true); });
+    ASSERT_TRUE(refused);
+    const std::string message = refused->what();
+    EXPECT_EQ(message.rfind("SQL Error: Access denied for user '", 0), 0u) << message;
+    EXPECT_EQ(message.find(password), std::string::npos) << message;
+    EXPECT_EQ(message.back(), ')') << "text trimmed: " << message;
+    EXPECT_EQ(refused->Number(), 1045);
     EXPECT_FALSE(connection->Connected());
 
     // The dataset path reports it the same way.
@@ -130,15 +124,12 @@ TEST(ProductionConnect, AServerThatCannotBeReached) {
     connection.HostName("127.0.0.1");
     connection.User("nobody");
     connection.Password("Unused-S3cret");
-    try {
-        connection.Connected(true);
-        FAIL() << "connected to a closed port";
-    } catch (const SqlError& e) {
-        const std::string message = e.what();
-        EXPECT_EQ(message.rfind("SQL Error: Can't connect", 0), 0u) << message;
-        EXPECT_EQ(message.find("Unused-S3cret"), std::string::npos) << message;
-        EXPECT_EQ(e.Number(), 2002);
-    }
+    const auto refused = test::Thrown<SqlError>([&] { connection.Connected(true); });
+    ASSERT_TRUE(refused);
+    const std::string message = refused->what();
+    EXPECT_EQ(message.rfind("SQL Error: Can't connect", 0), 0u) << message;
+    EXPECT_EQ(message.find("Unused-S3cret"), std::string::npos) << message;
+    EXPECT_EQ(refused->Number(), 2002);
     EXPECT_FALSE(connection.Connected());
 }
 

@@ -14,6 +14,7 @@
 #include "db/production/sql_error.h"
 #include "db/text.h"
 #include "tests/db/production_fixture.h"
+#include "tests/support/thrown.h"
 
 namespace zv {
 namespace {
@@ -133,14 +134,9 @@ TEST_F(ProductionDatasetTest, EachColumnTypeBindsOnlyToItsOwnKind) {
         const Kind other = c.actual == Kind::WideString ? Kind::Integer : Kind::WideString;
         OwnedDecl wrong("check", "select * from " + table, {{c.column, other}});
         ProductionDataset mismatched(wrong.Decl(), *connection);
-        try {
-            mismatched.Open();
-            ADD_FAILURE() << "opened";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.what(), "check: Type mismatch for field '" + std::string(c.column) +
-                                    "', expecting: " + std::string(KindName(other)) +
-                                    " actual: " + std::string(KindName(c.actual)));
-        }
+        EXPECT_EQ(test::ThrownText<Error>([&] { mismatched.Open(); }),
+                  "check: Type mismatch for field '" + std::string(c.column) + "', expecting: " +
+                      std::string(KindName(other)) + " actual: " + std::string(KindName(c.actual)));
         EXPECT_FALSE(mismatched.Active());
     }
 }
@@ -152,26 +148,17 @@ TEST_F(ProductionDatasetTest, ATableThatDoesNotSuitTheFieldsFailsAtOpen) {
         "idart varchar(40), cantidad double, desart varchar(100), observaciones varchar(100)");
     OwnedDecl pendientes("pedpendientes", "select * from " + noLine, FieldsOf(kPedPendientes));
     ProductionDataset lines(pendientes.Decl(), *connection);
-    try {
-        lines.Open();
-        FAIL() << "opened";
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "pedpendientes: Field 'numlinea' not found");
-    }
+    EXPECT_EQ(test::ThrownText<Error>([&] { lines.Open(); }),
+              "pedpendientes: Field 'numlinea' not found");
 
     std::string columns = kPedidosTmpColumns;
     columns.replace(columns.find("fechapedido date"), 16, "fechapedido datetime");
     const std::string withTime = Table("withtime", columns);
     OwnedDecl staging("pedidostmp", "select * from " + withTime, FieldsOf(kPedidosTmp));
     ProductionDataset headers(staging.Decl(), *connection);
-    try {
-        headers.Open();
-        FAIL() << "opened";
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(),
-                     "pedidostmp: Type mismatch for field 'fechapedido', expecting: Date actual: "
-                     "DateTime");
-    }
+    EXPECT_EQ(test::ThrownText<Error>([&] { headers.Open(); }),
+              "pedidostmp: Type mismatch for field 'fechapedido', expecting: Date actual: "
+              "DateTime");
     EXPECT_EQ(Scalar("select count(*) from " + withTime), "0");
 }
 
@@ -250,12 +237,9 @@ TEST_F(ProductionDatasetTest, ANumberThatIsNotFiniteIsRefusedByName) {
     lines.Open();
     for (double bad :
          {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
-        try {
-            PostLine(lines, 1, bad, u"");
-            ADD_FAILURE() << "posted " << bad;
-        } catch (const Error& e) {
-            EXPECT_STREQ(e.what(), "pedpendientes: Field 'cantidad' holds no finite number");
-        }
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(test::ThrownText<Error>([&] { PostLine(lines, 1, bad, u""); }),
+                  "pedpendientes: Field 'cantidad' holds no finite number");
         EXPECT_EQ(lines.GetState(), Dataset::State::Insert);  // the refused row stays
     }
     lines.Close();
@@ -373,13 +357,10 @@ TEST_F(ProductionDatasetTest, ADuplicateKeyFailsAndKeepsTheRowsBeforeIt) {
     lines.Open();
     PostLine(lines, 1, 1, u"first");
     PostLine(lines, 2, 1, u"second");
-    try {
-        PostLine(lines, 1, 1, u"again");
-        FAIL() << "posted a duplicate";
-    } catch (const SqlError& e) {
-        EXPECT_STREQ(e.what(), "SQL Error: Duplicate entry 'E1-A-2024-7-1' for key 'PRIMARY'");
-        EXPECT_EQ(e.Number(), 1062);
-    }
+    const auto duplicate = test::Thrown<SqlError>([&] { PostLine(lines, 1, 1, u"again"); });
+    ASSERT_TRUE(duplicate);
+    EXPECT_STREQ(duplicate->what(), "SQL Error: Duplicate entry 'E1-A-2024-7-1' for key 'PRIMARY'");
+    EXPECT_EQ(duplicate->Number(), 1062);
     EXPECT_EQ(lines.GetState(), Dataset::State::Insert);
     EXPECT_EQ(lines.FieldByName("observaciones").AsString(), u"again");
     lines.Close();
@@ -408,12 +389,8 @@ TEST_F(ProductionDatasetTest, GuardQueriesCountTheirRows) {
 
     qaux->SQL.Clear();  // a new text closes the dataset
     EXPECT_FALSE(qaux->Active());
-    try {
-        qaux->RecordCount();
-        FAIL() << "counted a closed dataset";
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "qaux: Cannot perform this operation on a closed dataset");
-    }
+    EXPECT_EQ(test::ThrownText<Error>([&] { qaux->RecordCount(); }),
+              "qaux: Cannot perform this operation on a closed dataset");
     qaux->SQL.Add("select * from " + table + " where k > 10");
     qaux->Open();
     EXPECT_EQ(qaux->RecordCount(), 0);
@@ -459,12 +436,8 @@ TEST_F(ProductionDatasetTest, StatementFailures) {
         SCOPED_TRACE(c.sql);
         qaux->SQL.Clear();
         qaux->SQL.Add(c.sql);
-        try {
-            c.open ? qaux->Open() : qaux->ExecSQL();
-            ADD_FAILURE() << "no error";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.what(), c.message);
-        }
+        EXPECT_EQ(test::ThrownText<Error>([&] { c.open ? qaux->Open() : qaux->ExecSQL(); }),
+                  c.message);
         EXPECT_FALSE(qaux->Active());
     }
 }

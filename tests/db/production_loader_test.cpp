@@ -9,6 +9,7 @@
 #include "db/production/production_dataset.h"
 #include "db/production/production_tables.h"
 #include "platform/error.h"
+#include "tests/support/thrown.h"
 
 namespace zv {
 namespace {
@@ -27,21 +28,12 @@ std::string NotLoadable(const std::string& path) {
 
 // Connecting through each, and opening a dataset on each, fails with `message`.
 void ExpectLoadFailure(const std::string& path, const std::string& message) {
+    SCOPED_TRACE(path);
     ProductionConnection connection(path, 1);
-    try {
-        connection.Connected(true);
-        ADD_FAILURE() << "connected through " << path;
-    } catch (const Error& e) {
-        EXPECT_EQ(e.what(), message);
-    }
+    EXPECT_EQ(test::ThrownText<Error>([&] { connection.Connected(true); }), message);
     EXPECT_FALSE(connection.Connected());
     ProductionDataset dataset(kPedPendientes, connection);
-    try {
-        dataset.Open();
-        ADD_FAILURE() << "opened through " << path;
-    } catch (const Error& e) {
-        EXPECT_EQ(e.what(), message);
-    }
+    EXPECT_EQ(test::ThrownText<Error>([&] { dataset.Open(); }), message);
     EXPECT_FALSE(dataset.Active());
 }
 

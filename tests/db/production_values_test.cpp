@@ -16,86 +16,53 @@ namespace {
 constexpr unsigned kUtf8 = 33;
 constexpr unsigned kBinary = 63;
 
-struct KindCase {
-    const char* column;
-    ColumnFacts facts;
-    Kind kind;
-};
-
-void PrintTo(const KindCase& c, std::ostream* os) {
-    *os << c.column;
-}
-
-class ColumnKindTest : public ::testing::TestWithParam<KindCase> {};
-
-TEST_P(ColumnKindTest, GivesTheKindOfItsType) {
-    EXPECT_EQ(KindName(ColumnKind(GetParam().facts)), KindName(GetParam().kind));
-}
-
-// Metadata as the server sends it for each column type (connection character set utf8).
-INSTANTIATE_TEST_SUITE_P(
-    ServerMetadata, ColumnKindTest,
-    ::testing::Values(
-        KindCase{"VARCHAR", {MYSQL_TYPE_VAR_STRING, 0, kUtf8, 0, 300}, Kind::WideString},
-        KindCase{"VARCHAR utf8_bin",
-                 {MYSQL_TYPE_VAR_STRING, BINARY_FLAG, kUtf8, 0, 300},
-                 Kind::WideString},
-        KindCase{"CHAR", {MYSQL_TYPE_STRING, 0, kUtf8, 0, 30}, Kind::WideString},
-        KindCase{"CHAR utf8_bin", {MYSQL_TYPE_STRING, BINARY_FLAG, kUtf8, 0, 30}, Kind::WideString},
-        KindCase{"VARBINARY", {MYSQL_TYPE_VAR_STRING, BINARY_FLAG, kBinary, 0, 10}, Kind::VarBytes},
-        KindCase{"BINARY", {MYSQL_TYPE_STRING, BINARY_FLAG, kBinary, 0, 10}, Kind::Bytes},
-        KindCase{"TEXT", {MYSQL_TYPE_BLOB, BLOB_FLAG, kUtf8, 0, 196605}, Kind::WideMemo},
-        KindCase{"BLOB", {MYSQL_TYPE_BLOB, BLOB_FLAG | BINARY_FLAG, kBinary, 0, 65535}, Kind::Blob},
-        KindCase{"INT", {MYSQL_TYPE_LONG, NUM_FLAG, kBinary, 0, 11}, Kind::Integer},
-        KindCase{"INT UNSIGNED",
-                 {MYSQL_TYPE_LONG, NUM_FLAG | UNSIGNED_FLAG, kBinary, 0, 10},
-                 Kind::LargeInt},
-        KindCase{"MEDIUMINT", {MYSQL_TYPE_INT24, NUM_FLAG, kBinary, 0, 9}, Kind::Integer},
-        KindCase{"SMALLINT", {MYSQL_TYPE_SHORT, NUM_FLAG, kBinary, 0, 6}, Kind::SmallInt},
-        KindCase{"SMALLINT UNSIGNED",
-                 {MYSQL_TYPE_SHORT, NUM_FLAG | UNSIGNED_FLAG, kBinary, 0, 5},
-                 Kind::Integer},
-        KindCase{"TINYINT", {MYSQL_TYPE_TINY, NUM_FLAG, kBinary, 0, 4}, Kind::SmallInt},
-        KindCase{"BIGINT", {MYSQL_TYPE_LONGLONG, NUM_FLAG, kBinary, 0, 20}, Kind::LargeInt},
-        KindCase{"BIGINT UNSIGNED",
-                 {MYSQL_TYPE_LONGLONG, NUM_FLAG | UNSIGNED_FLAG, kBinary, 0, 20},
-                 Kind::Float},
-        KindCase{"FLOAT", {MYSQL_TYPE_FLOAT, NUM_FLAG, kBinary, 31, 12}, Kind::Float},
-        KindCase{"DOUBLE", {MYSQL_TYPE_DOUBLE, NUM_FLAG, kBinary, 31, 22}, Kind::Float},
-        KindCase{"DECIMAL(10,2)", {MYSQL_TYPE_NEWDECIMAL, NUM_FLAG, kBinary, 2, 12}, Kind::Float},
-        KindCase{"DECIMAL(9,0)", {MYSQL_TYPE_NEWDECIMAL, NUM_FLAG, kBinary, 0, 10}, Kind::Integer},
-        KindCase{
-            "DECIMAL(10,0)", {MYSQL_TYPE_NEWDECIMAL, NUM_FLAG, kBinary, 0, 11}, Kind::LargeInt},
-        KindCase{"DECIMAL(30,0)", {MYSQL_TYPE_NEWDECIMAL, NUM_FLAG, kBinary, 0, 31}, Kind::Float},
-        KindCase{"DATE", {MYSQL_TYPE_DATE, BINARY_FLAG, kBinary, 0, 10}, Kind::Date},
-        KindCase{"DATETIME", {MYSQL_TYPE_DATETIME, BINARY_FLAG, kBinary, 0, 19}, Kind::DateTime},
-        KindCase{"TIMESTAMP",
-                 {MYSQL_TYPE_TIMESTAMP, BINARY_FLAG | UNSIGNED_FLAG, kBinary, 0, 19},
-                 Kind::DateTime},
-        KindCase{"TIME", {MYSQL_TYPE_TIME, BINARY_FLAG, kBinary, 0, 10}, Kind::Time},
-        KindCase{"BIT(1)", {MYSQL_TYPE_BIT, UNSIGNED_FLAG, kBinary, 0, 1}, Kind::Boolean}));
-
-struct CellCase {
-    const char* name;
-    ColumnFacts facts;
-    std::string cell;
-    Value value;
-};
-
-void PrintTo(const CellCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class CellValueTest : public ::testing::TestWithParam<CellCase> {};
-
-TEST_P(CellValueTest, ReadsTheServersText) {
-    const CellCase& c = GetParam();
-    const Value v = CellValue(c.facts, ColumnKind(c.facts), c.cell);
-    ASSERT_EQ(v.index(), c.value.index());
-    if (const auto* d = std::get_if<double>(&v)) {
-        EXPECT_NEAR(*d, std::get<double>(c.value), 1e-9);
-    } else {
-        EXPECT_TRUE(v == c.value);
+TEST(ColumnKind, GivesTheKindOfItsType) {
+    struct KindCase {
+        const char* column;
+        ColumnFacts facts;
+        Kind kind;
+    };
+    // Metadata as the server sends it for each column type (connection character set utf8).
+    const KindCase cases[] = {
+        {"VARCHAR", {MYSQL_TYPE_VAR_STRING, 0, kUtf8, 0, 300}, Kind::WideString},
+        {"VARCHAR utf8_bin", {MYSQL_TYPE_VAR_STRING, BINARY_FLAG, kUtf8, 0, 300}, Kind::WideString},
+        {"CHAR", {MYSQL_TYPE_STRING, 0, kUtf8, 0, 30}, Kind::WideString},
+        {"CHAR utf8_bin", {MYSQL_TYPE_STRING, BINARY_FLAG, kUtf8, 0, 30}, Kind::WideString},
+        {"VARBINARY", {MYSQL_TYPE_VAR_STRING, BINARY_FLAG, kBinary, 0, 10}, Kind::VarBytes},
+        {"BINARY", {MYSQL_TYPE_STRING, BINARY_FLAG, kBinary, 0, 10}, Kind::Bytes},
+        {"TEXT", {MYSQL_TYPE_BLOB, BLOB_FLAG, kUtf8, 0, 196605}, Kind::WideMemo},
+        {"BLOB", {MYSQL_TYPE_BLOB, BLOB_FLAG | BINARY_FLAG, kBinary, 0, 65535}, Kind::Blob},
+        {"INT", {MYSQL_TYPE_LONG, NUM_FLAG, kBinary, 0, 11}, Kind::Integer},
+        {"INT UNSIGNED",
+         {MYSQL_TYPE_LONG, NUM_FLAG | UNSIGNED_FLAG, kBinary, 0, 10},
+         Kind::LargeInt},
+        {"MEDIUMINT", {MYSQL_TYPE_INT24, NUM_FLAG, kBinary, 0, 9}, Kind::Integer},
+        {"SMALLINT", {MYSQL_TYPE_SHORT, NUM_FLAG, kBinary, 0, 6}, Kind::SmallInt},
+        {"SMALLINT UNSIGNED",
+         {MYSQL_TYPE_SHORT, NUM_FLAG | UNSIGNED_FLAG, kBinary, 0, 5},
+         Kind::Integer},
+        {"TINYINT", {MYSQL_TYPE_TINY, NUM_FLAG, kBinary, 0, 4}, Kind::SmallInt},
+        {"BIGINT", {MYSQL_TYPE_LONGLONG, NUM_FLAG, kBinary, 0, 20}, Kind::LargeInt},
+        {"BIGINT UNSIGNED",
+         {MYSQL_TYPE_LONGLONG, NUM_FLAG | UNSIGNED_FLAG, kBinary, 0, 20},
+         Kind::Float},
+        {"FLOAT", {MYSQL_TYPE_FLOAT, NUM_FLAG, kBinary, 31, 12}, Kind::Float},
+        {"DOUBLE", {MYSQL_TYPE_DOUBLE, NUM_FLAG, kBinary, 31, 22}, Kind::Float},
+        {"DECIMAL(10,2)", {MYSQL_TYPE_NEWDECIMAL, NUM_FLAG, kBinary, 2, 12}, Kind::Float},
+        {"DECIMAL(9,0)", {MYSQL_TYPE_NEWDECIMAL, NUM_FLAG, kBinary, 0, 10}, Kind::Integer},
+        {"DECIMAL(10,0)", {MYSQL_TYPE_NEWDECIMAL, NUM_FLAG, kBinary, 0, 11}, Kind::LargeInt},
+        {"DECIMAL(30,0)", {MYSQL_TYPE_NEWDECIMAL, NUM_FLAG, kBinary, 0, 31}, Kind::Float},
+        {"DATE", {MYSQL_TYPE_DATE, BINARY_FLAG, kBinary, 0, 10}, Kind::Date},
+        {"DATETIME", {MYSQL_TYPE_DATETIME, BINARY_FLAG, kBinary, 0, 19}, Kind::DateTime},
+        {"TIMESTAMP",
+         {MYSQL_TYPE_TIMESTAMP, BINARY_FLAG | UNSIGNED_FLAG, kBinary, 0, 19},
+         Kind::DateTime},
+        {"TIME", {MYSQL_TYPE_TIME, BINARY_FLAG, kBinary, 0, 10}, Kind::Time},
+        {"BIT(1)", {MYSQL_TYPE_BIT, UNSIGNED_FLAG, kBinary, 0, 1}, Kind::Boolean},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(KindName(ColumnKind(c.facts)), KindName(c.kind));
     }
 }
 
@@ -106,29 +73,47 @@ const ColumnFacts kDecimal{MYSQL_TYPE_NEWDECIMAL, NUM_FLAG, kBinary, 2, 12};
 const ColumnFacts kDate{MYSQL_TYPE_DATE, BINARY_FLAG, kBinary, 0, 10};
 const ColumnFacts kDateTime{MYSQL_TYPE_DATETIME, BINARY_FLAG, kBinary, 0, 26};
 
-INSTANTIATE_TEST_SUITE_P(
-    TextProtocol, CellValueTest,
-    ::testing::Values(
-        CellCase{"utf8 text", kVarchar, "a\xC3\xB1\xC3\xA1", Value{std::u16string(u"añá")}},
-        CellCase{"empty text", kVarchar, "", Value{std::u16string()}},
-        CellCase{"int", kInt, "-2147483648", Value{std::int64_t{-2147483648LL}}},
-        CellCase{"double", kDouble, "2.5", Value{2.5}},
-        CellCase{"double exponent", kDouble, "1e-7", Value{1e-7}},
-        CellCase{"decimal", kDecimal, "-1234.50", Value{-1234.5}},
-        CellCase{"date", kDate, "2021-06-21", Value{44368.0}},
-        CellCase{"zero date", kDate, "0000-00-00", Value{}},
-        CellCase{"datetime", kDateTime, "2021-06-21 15:30:00", Value{44368.0 + 15.5 / 24}},
-        CellCase{"datetime fraction", kDateTime, "1899-12-30 12:00:00.500000",
-                 Value{0.5 + 0.5 / 86400}},
-        CellCase{"time", {MYSQL_TYPE_TIME, BINARY_FLAG, kBinary, 0, 10}, "-36:00:00", Value{-1.5}},
-        CellCase{"bit",
-                 {MYSQL_TYPE_BIT, UNSIGNED_FLAG, kBinary, 0, 16},
-                 std::string("\x01\x02", 2),
-                 Value{std::int64_t{258}}},
-        CellCase{"bytes",
-                 {MYSQL_TYPE_STRING, BINARY_FLAG, kBinary, 0, 2},
-                 std::string("\xFF\x00", 2),
-                 Value{std::u16string(u"\u00FF\u0000", 2)}}));
+TEST(CellValue, ReadsTheServersText) {
+    struct CellCase {
+        const char* name;
+        ColumnFacts facts;
+        std::string cell;
+        Value value;
+    };
+    const CellCase cases[] = {
+        {"utf8 text", kVarchar, "a\xC3\xB1\xC3\xA1", Value{std::u16string(u"añá")}},
+        {"empty text", kVarchar, "", Value{std::u16string()}},
+        {"int", kInt, "-2147483648", Value{std::int64_t{-2147483648LL}}},
+        {"double", kDouble, "2.5", Value{2.5}},
+        {"double exponent", kDouble, "1e-7", Value{1e-7}},
+        {"decimal", kDecimal, "-1234.50", Value{-1234.5}},
+        {"date", kDate, "2021-06-21", Value{44368.0}},
+        {"zero date", kDate, "0000-00-00", Value{}},
+        {"datetime", kDateTime, "2021-06-21 15:30:00", Value{44368.0 + 15.5 / 24}},
+        {"datetime fraction", kDateTime, "1899-12-30 12:00:00.500000", Value{0.5 + 0.5 / 86400}},
+        {"time", {MYSQL_TYPE_TIME, BINARY_FLAG, kBinary, 0, 10}, "-36:00:00", Value{-1.5}},
+        {"bit",
+         {MYSQL_TYPE_BIT, UNSIGNED_FLAG, kBinary, 0, 16},
+         std::string("\x01\x02", 2),
+         Value{std::int64_t{258}}},
+        {"bytes",
+         {MYSQL_TYPE_STRING, BINARY_FLAG, kBinary, 0, 2},
+         std::string("\xFF\x00", 2),
+         Value{std::u16string(u"\u00FF\u0000", 2)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Value v = CellValue(c.facts, ColumnKind(c.facts), c.cell);
+        EXPECT_EQ(v.index(), c.value.index());
+        if (v.index() != c.value.index())
+            continue;
+        if (const auto* d = std::get_if<double>(&v)) {
+            EXPECT_NEAR(*d, std::get<double>(c.value), 1e-9);
+        } else {
+            EXPECT_TRUE(v == c.value);
+        }
+    }
+}
 
 TEST(QuoteIdentifier, QuotesOnlyWhatTheServerWouldMisread) {
     EXPECT_EQ(QuoteIdentifier("pedidospendientes"), "pedidospendientes");

@@ -38,26 +38,7 @@ class CycleTest : public SyncTest {
   protected:
     void SetUp() override {
         SyncTest::SetUp();
-        erp.Run(
-            "INSERT INTO articulos VALUES ('E1', 'TOR-M8', 'Tornillo M8'), "
-            "('E1', 'TUE-M8', 'Tuerca M8'), ('E1', 'ARA-08', 'Arandela 8')");
-        erp.Run(
-            "INSERT INTO cabpedcli VALUES "
-            "('E1', 'A', 2026, 1001, '2026-12-01 09:15', '2026-12-20', 'Talleres Muñoz', "
-            "'Calle Mayor 1', '46980', 'Paterna', '46', 'Urgente'), "
-            "('E1', 'A', 2026, 1002, '2026-12-02 10:00', '2026-12-21', 'Carpintería O''Brien', "
-            "'Plaza 2', '31001', 'Pamplona', '31', ''), "
-            "('E1', 'A', 2026, 990, '2026-11-01', '2026-11-30', 'Servido', '', '', '', '', '')");
-        erp.Run(
-            "INSERT INTO ComPedCli VALUES "
-            "('E1', 'A', 2026, 1001, 1, 10, 'TOR-M8', 500, 0, 0), "
-            "('E1', 'A', 2026, 1001, 2, 20, 'TUE-M8', 100, 50, 0), "
-            "('E1', 'A', 2026, 1002, 1, 10, 'TOR-M8', 2.5, 0, 0), "
-            "('E1', 'A', 2026, 990, 1, 10, 'ARA-08', 5, 5, 0)");
-        erp.Run(
-            "INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1001, 1, 'Cajas de 100'), "
-            "('E1', 'A', 2026, 1001, 2, NULL), ('E1', 'A', 2026, 1002, 1, 'Medio \"kilo\"'), "
-            "('E1', 'A', 2026, 990, 1, '')");
+        SeedOrderBook();
     }
 
     static std::string Line(const std::string& order, const std::string& line,

@@ -11,6 +11,7 @@
 #include "db/production/production_dataset.h"
 #include "tests/app/child_process.h"
 #include "tests/db/erp_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace zv::test {
 
@@ -20,6 +21,10 @@ class SyncTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+
+    // Three orders of one company in the ERP: 1001 with two pending lines (one part served),
+    // 1002 with one, 990 served whole; three articles, ARA-08 named by no pending line.
+    void SeedOrderBook();
 
     // The program for `cycles` cycles `interval` ms apart.
     app::test::ChildProcess::Spec Program(int cycles, int interval = 20) const;
@@ -36,7 +41,7 @@ class SyncTest : public ::testing::Test {
     std::vector<std::string> Query(const std::string& sql);
 
     ErpSchema erp;
-    std::filesystem::path dir;
+    TempDir dir{"zv-sync"};
 
   private:
     std::unique_ptr<ProductionConnection> connection_;

@@ -14,6 +14,7 @@
 #include "tests/app/child_process.h"
 #include "tests/db/erp_fixture.h"
 #include "tests/faults/fault_fixture.h"
+#include "tests/support/thrown.h"
 
 namespace zv::test {
 namespace {
@@ -37,12 +38,7 @@ class ErpSessionTest : public ::testing::Test {
     }
     std::string OpenError() {
         ErpQuery query(kSession, erp, ansi);
-        try {
-            query.Open();
-        } catch (const Error& e) {
-            return e.what();
-        }
-        return "(opened)";
+        return ThrownText<Error>([&] { query.Open(); });
     }
 
     ErpSchema schema;
@@ -72,7 +68,7 @@ TEST_F(ErpSessionTest, AStatementTheServerRefusesKeepsTheConnection) {
 TEST_F(ErpSessionTest, TheFirstOpenAfterTheServerIsBackSucceeds) {
     Session();
     KillServer("erp");
-    EXPECT_NE(OpenError(), "(opened)");
+    EXPECT_FALSE(OpenError().empty());
     EXPECT_FALSE(erp.Connected());
     // While the server is away each Open tries to connect and fails with the driver's text.
     EXPECT_NE(OpenError().find("Connection refused"), std::string::npos);

@@ -37,7 +37,8 @@ class FaultTest : public SyncTest {
     void WaitUntilHeld();
     void DropHold();
 
-    // Three orders of one company, two of them pending.
+    // The seed order book with a third pending line on order 1001 (so four in all) and an
+    // article, CLA-20, that no order names yet.
     void FirstOrderBook();
     // What changes in the ERP before a second cycle, so that every step of it has work: a new
     // article, a new order with lines, a changed description, quantity and header, a line
