@@ -29,7 +29,7 @@ void ExpectCleanMessage(const std::string& message, const std::string& connectio
 }
 
 TEST(ErpConnectionTest, OpensClosesAndKeepsItsStringWhileOpen) {
-    ErpConnection erp("PostgreSQL Unicode");
+    ErpConnection erp("FreeTDS");
     EXPECT_EQ(erp.LoginTimeout(), 15);
     EXPECT_EQ(erp.CommandTimeout(), 30);
     erp.ConnectionString(test::ErpConnectionString());
@@ -71,7 +71,7 @@ std::string AdoString(int port) {
 class ErpUnreachableTest : public ::testing::TestWithParam<Target> {};
 
 TEST_P(ErpUnreachableTest, AClosedPortFailsWithTheDriversText) {
-    ErpConnection erp("PostgreSQL Unicode");
+    ErpConnection erp("FreeTDS");
     const std::string text = GetParam().connectionString(test::ClosedPort());
     erp.ConnectionString(text);
     const std::string message = OpenError(erp);
@@ -81,7 +81,7 @@ TEST_P(ErpUnreachableTest, AClosedPortFailsWithTheDriversText) {
 
 TEST_P(ErpUnreachableTest, ASilentServerFailsAtTheLoginTimeOut) {
     test::SilentListener listener;
-    ErpConnection erp("PostgreSQL Unicode");
+    ErpConnection erp("FreeTDS");
     erp.LoginTimeout(2);
     const std::string text = GetParam().connectionString(listener.Port());
     erp.ConnectionString(text);
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, ErpUnreachableTest,
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST(ErpConnectionTest, AProviderOtherThanSqlServerIsNamedAlone) {
-    ErpConnection erp("PostgreSQL Unicode");
+    ErpConnection erp("FreeTDS");
     erp.ConnectionString(std::string("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=c:\\erp.accdb;"
                                      "Jet OLEDB:Database Password=") +
                          kPassword);

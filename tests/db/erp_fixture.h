@@ -47,7 +47,7 @@ class ErpSchema {
     std::string name_;
     std::string connectionString_;
     std::vector<Table> tables_;
-    ErpConnection admin_{"PostgreSQL Unicode"};
+    ErpConnection admin_{"FreeTDS"};
 };
 
 // A TCP listener on 127.0.0.1 that accepts connections and never says a word.

@@ -71,7 +71,7 @@ class ErpQueryTest : public ::testing::Test {
 
     test::ErpSchema schema;
     CodePage ansi{"CP1252"};
-    ErpConnection erp{"PostgreSQL Unicode"};
+    ErpConnection erp{"FreeTDS"};
 };
 
 struct LineRow {

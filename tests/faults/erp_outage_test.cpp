@@ -43,7 +43,7 @@ class ErpSessionTest : public ::testing::Test {
 
     ErpSchema schema;
     CodePage ansi{"CP1252"};
-    ErpConnection erp{"PostgreSQL Unicode"};
+    ErpConnection erp{"FreeTDS"};
 };
 
 TEST_F(ErpSessionTest, AnEndedSessionClosesTheConnectionAndTheNextOpenConnectsAgain) {
@@ -101,7 +101,7 @@ TEST_F(ErpOutageTest, CyclesFailWithTheTimerOnAndRecoverWithoutARestart) {
 
     ReviveServers();
     // The fixture's own ERP session died with the server; a fresh one puts the lines back.
-    ErpConnection admin("PostgreSQL Unicode");
+    ErpConnection admin("FreeTDS");
     admin.ConnectionString(erp.ConnectionString());
     admin.Connected(true);
     admin.NewStatement().ExecDirect("UPDATE ComPedCli SET servidos = 0 WHERE codped <> 990");
