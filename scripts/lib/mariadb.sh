@@ -32,14 +32,38 @@ zv_mariadb_init() {
         --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1
 }
 
+# A CA of its own and a server certificate it signed for 127.0.0.1 (an IP address in the
+# subject alternative name, so that clients can verify the host), in $1/tls. The CA's key
+# stays there too: tests may sign more with it.
+zv_mariadb_tls() {
+    local dir=$1 tls=$1/tls
+    command -v openssl >/dev/null || zv_die "openssl not found: run scripts/setup"
+    mkdir -m 0700 "$tls"
+    (
+        cd "$tls"
+        openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+            -keyout ca-key.pem -out ca.pem -days 3650 -subj "/CN=zovudevoziz test CA" \
+            -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign
+        openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+            -keyout server-key.pem -out server.csr -subj "/CN=127.0.0.1"
+        printf '%s\n' basicConstraints=CA:FALSE subjectAltName=IP:127.0.0.1 \
+            keyUsage=digitalSignature extendedKeyUsage=serverAuth >server.ext
+        openssl x509 -req -in server.csr -CA ca.pem -CAkey ca-key.pem -set_serial "0x$(openssl rand -hex 8)" \
+            -days 3650 -extfile server.ext -out server-cert.pem
+        rm -f server.csr server.ext
+    ) >"$dir/tls.log" 2>&1
+}
+
 zv_mariadb_launch() {
-    local dir=$1 port=$2 user=()
+    local dir=$1 port=$2 user=() tls=()
     zv_is_root && user=(--user=root)
+    [[ -r $dir/tls/server-cert.pem ]] &&
+        tls=(--ssl-ca="$dir/tls/ca.pem" --ssl-cert="$dir/tls/server-cert.pem" --ssl-key="$dir/tls/server-key.pem")
     # setsid: the server must outlive this script and its terminal; fd 9 is the directory lock.
     setsid "$(zv_mariadb_bin mariadbd)" --no-defaults "${user[@]}" --datadir="$dir/data" \
         --socket="$dir/mysqld.sock" --port="$port" --bind-address=127.0.0.1 \
         --pid-file="$dir/mysqld.pid" --log-error="$dir/mysqld.log" \
-        --character-set-server=utf8mb3 --collation-server=utf8mb3_general_ci \
+        --character-set-server=utf8mb3 --collation-server=utf8mb3_general_ci "${tls[@]}" \
         </dev/null >"$dir/mysqld.out" 2>&1 9<&- &
     echo "$!" >"$dir/launch.pid"
 }
