@@ -60,6 +60,9 @@ ClientLibrary::ClientLibrary(const std::string& path) : library_(Load(path)) {
     Resolve(library_, path, api_.fetch_row, "mysql_fetch_row");
     Resolve(library_, path, api_.fetch_lengths, "mysql_fetch_lengths");
     Resolve(library_, path, api_.real_escape_string, "mysql_real_escape_string");
+    api_.optionsv = reinterpret_cast<decltype(api_.optionsv)>(library_.Symbol("mysql_optionsv"));
+    api_.get_ssl_cipher =
+        reinterpret_cast<decltype(api_.get_ssl_cipher)>(library_.Symbol("mysql_get_ssl_cipher"));
     if (api_.server_init(0, nullptr, nullptr) != 0)
         throw Error(NotLoadableMessage(path));
 }

@@ -31,6 +31,9 @@ struct MysqlApi {
     decltype(&::mysql_fetch_row) fetch_row;
     decltype(&::mysql_fetch_lengths) fetch_lengths;
     decltype(&::mysql_real_escape_string) real_escape_string;
+    // Optional: nullptr when the library lacks them; only the TLS modes that need them fail.
+    decltype(&::mysql_optionsv) optionsv;
+    decltype(&::mysql_get_ssl_cipher) get_ssl_cipher;
 };
 
 // The client library loaded from one path, with its entry points; unloaded when the owner goes.

@@ -24,6 +24,14 @@ MysqlSession::MysqlSession(const MysqlApi& api, const Settings& settings)
     : api_(api), mysql_(api.init(nullptr)) {
     if (mysql_ == nullptr)
         throw Error("Cannot connect to SQL server");
+    if (settings.tls) {
+        try {
+            ApplyTls(api_, mysql_, *settings.tls, settings.libraryLocation);
+        } catch (...) {
+            api_.close(mysql_);
+            throw;
+        }
+    }
     const char* host = settings.host.empty() ? nullptr : settings.host.c_str();
     if (api_.real_connect(mysql_, host, settings.user.c_str(), settings.password.c_str(),
                           settings.database.c_str(), settings.port, nullptr,
@@ -41,6 +49,14 @@ MysqlSession::MysqlSession(const MysqlApi& api, const Settings& settings)
         const int number = static_cast<int>(api_.errno_(mysql_));
         api_.close(mysql_);
         throw SqlError("SQL Error: " + text, number);
+    }
+    if (settings.tls) {
+        try {
+            CheckTls(api_, mysql_, *settings.tls);
+        } catch (...) {
+            api_.close(mysql_);
+            throw;
+        }
     }
 }
 

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "db/production/client_library.h"
 #include "db/production/mysql_result.h"
+#include "db/production/mysql_tls.h"
 
 namespace zv {
 
@@ -21,10 +23,12 @@ class MysqlSession {
         std::string password;
         std::string database;
         unsigned port;
+        std::optional<MysqlTls> tls = {};  // none: the client library's own default
+        std::string libraryLocation = {};  // names the library in messages
     };
 
     // Connects and selects the "utf8" character set; throws zv::SqlError with the client's
-    // text, or zv::Error when the client gives none.
+    // text, or zv::Error when the client gives none or lacks what the TLS mode needs.
     MysqlSession(const MysqlApi& api, const Settings& settings);
     ~MysqlSession();
     MysqlSession(const MysqlSession&) = delete;

@@ -35,7 +35,8 @@ void ProductionConnection::Connected(bool on) {
     if (!library_)
         library_ = std::make_unique<ClientLibrary>(libraryLocation_);
     session_ = std::make_unique<MysqlSession>(
-        library_->Api(), MysqlSession::Settings{host_, user_, password_, kDatabase, port_});
+        library_->Api(),
+        MysqlSession::Settings{host_, user_, password_, kDatabase, port_, tls_, libraryLocation_});
 }
 
 MysqlSession& ProductionConnection::Session() {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "db/production/mysql_tls.h"
 
 namespace zv {
 
@@ -31,6 +34,9 @@ class ProductionConnection {
     void HostName(std::string host) { host_ = std::move(host); }
     void User(std::string user) { user_ = std::move(user); }
     void Password(std::string password) { password_ = std::move(password); }
+    // Without it the client library's own default applies.
+    void Tls(MysqlTls tls) { tls_ = std::move(tls); }
+    const std::optional<MysqlTls>& Tls() const { return tls_; }
     const std::string& HostName() const { return host_; }
     const std::string& User() const { return user_; }
     const std::string& LibraryLocation() const { return libraryLocation_; }
@@ -55,6 +61,7 @@ class ProductionConnection {
     std::string host_;
     std::string user_;
     std::string password_;
+    std::optional<MysqlTls> tls_;
     std::unique_ptr<ClientLibrary> library_;
     std::unique_ptr<MysqlSession> session_;
     std::vector<ProductionDataset*> datasets_;
