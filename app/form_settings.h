@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "db/production/tls_mode.h"
+
 namespace zv::app {
 
 // What the command line sets on the main form; config.ini brings the rest. The defaults here
@@ -11,6 +13,8 @@ struct FormSettings {
     int interval = 10000;      // ms between ticks
     std::string mysqlLibrary;  // empty: the client library the build found
     unsigned mysqlPort = 3306;
+    MysqlTlsMode mysqlTls = MysqlTlsMode::Preferred;
+    std::string mysqlCa;                // empty: the system's CA store (verifying modes only)
     std::string erpDriver = "FreeTDS";  // ODBC driver for an ADO-style ERP string
     bool window = false;                // desktop: the form has a visible window
 };

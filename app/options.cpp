@@ -20,6 +20,14 @@ long long Number(std::string_view option, std::string_view text, long long low, 
     return value;
 }
 
+// "disabled, preferred, ..." for messages.
+std::string TlsModeList() {
+    std::string list;
+    for (const auto& [mode, name] : kMysqlTlsModeNames)
+        list += (list.empty() ? "" : ", ") + std::string(name);
+    return list;
+}
+
 }  // namespace
 
 Options ParseOptions(std::span<const char* const> args) {
@@ -69,6 +77,16 @@ Options ParseOptions(std::span<const char* const> args) {
             options.form.mysqlLibrary = value();
         } else if (arg == "--mysql-port") {
             options.form.mysqlPort = static_cast<unsigned>(Number(arg, value(), 1, 65535));
+        } else if (arg == "--mysql-tls") {
+            const std::string name = value();
+            const auto mode = MysqlTlsModeNamed(name);
+            if (!mode) {
+                throw OptionError("option '--mysql-tls' needs one of " + TlsModeList() + ", not '" +
+                                  name + "'");
+            }
+            options.form.mysqlTls = *mode;
+        } else if (arg == "--mysql-ca") {
+            options.form.mysqlCa = value();
         } else if (arg == "--erp-driver") {
             options.form.erpDriver = value();
         } else if (arg == "--codepage") {
@@ -84,6 +102,10 @@ Options ParseOptions(std::span<const char* const> args) {
         } else {
             throw OptionError("unexpected argument '" + std::string(arg) + "'; see --help");
         }
+    }
+    if (!options.form.mysqlCa.empty() && !Verifies(options.form.mysqlTls)) {
+        throw OptionError(
+            "option '--mysql-ca' needs '--mysql-tls verify-ca' or '--mysql-tls verify-identity'");
     }
     if (minimized && maximized) {
         throw OptionError("options '--minimized' and '--maximized' exclude each other");
@@ -109,6 +131,11 @@ Production host, user and password and the ERP connection string come from confi
   --mysql-library PATH   MySQL or MariaDB client library to load
   --mysql-port N         TCP port of the production server (default )" +
            std::to_string(defaults.mysqlPort) + R"()
+  --mysql-tls MODE       TLS on the production link: disabled, preferred, required,
+                         verify-ca or verify-identity (default )" +
+           MysqlTlsModeName(defaults.mysqlTls) + R"()
+  --mysql-ca FILE        CA bundle for verify-ca and verify-identity
+                         (default: the system's CA store)
   --erp-driver NAME      ODBC driver for an ERP connection string in the ADO form
                          (default )" +
            defaults.erpDriver + R"()

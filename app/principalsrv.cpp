@@ -36,6 +36,7 @@ TForm1::TForm1(Application& application, const CodePage& ansi, FormSettings sett
         if (listener_)
             listener_->CycleEnded(lastCycle_, temporizador.Enabled());
     });
+    DBmanufab.Tls({settings_.mysqlTls, settings_.mysqlCa});
     if (settings_.window)
         window_ = std::make_unique<MainWindow>(application_);
     application_.Handle([this] { FormCreate(*this); });

@@ -25,6 +25,8 @@ TEST(Options, DefaultsStandForTheFixedSettings) {
     EXPECT_EQ(o.form.interval, 10000);
     EXPECT_EQ(o.form.mysqlLibrary, "");
     EXPECT_EQ(o.form.mysqlPort, 3306u);
+    EXPECT_EQ(o.form.mysqlTls, MysqlTlsMode::Preferred);
+    EXPECT_EQ(o.form.mysqlCa, "");
     EXPECT_EQ(o.form.erpDriver, "FreeTDS");
     EXPECT_EQ(o.codePage, "CP1252");
     EXPECT_FALSE(o.verbose);
@@ -52,6 +54,36 @@ TEST(Options, TakesEveryOptionInBothForms) {
     EXPECT_EQ(Parse({"--headless", "--version"}).action, Options::Action::Version);
 }
 
+TEST(Options, TakesEveryTlsModeAndACaForTheVerifyingOnes) {
+    const std::pair<const char*, MysqlTlsMode> modes[] = {
+        {"disabled", MysqlTlsMode::Disabled},
+        {"preferred", MysqlTlsMode::Preferred},
+        {"required", MysqlTlsMode::Required},
+        {"verify-ca", MysqlTlsMode::VerifyCa},
+        {"verify-identity", MysqlTlsMode::VerifyIdentity},
+    };
+    for (const auto& [name, mode] : modes) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Parse({"--mysql-tls", name}).form.mysqlTls, mode);
+    }
+    const Options o = Parse({"--mysql-ca=/etc/z/ca.pem", "--mysql-tls=verify-ca"});
+    EXPECT_EQ(o.form.mysqlTls, MysqlTlsMode::VerifyCa);
+    EXPECT_EQ(o.form.mysqlCa, "/etc/z/ca.pem");
+
+    EXPECT_EQ(zv::test::ThrownText<OptionError>([] {
+                  Parse({"--mysql-tls", "Required"});
+              }),
+              "option '--mysql-tls' needs one of disabled, preferred, required, verify-ca, "
+              "verify-identity, not 'Required'");
+    // A CA that nothing would check is a mistake, not a setting to ignore.
+    EXPECT_EQ(zv::test::ThrownText<OptionError>([] {
+                  Parse({"--mysql-tls", "required", "--mysql-ca", "/etc/z/ca.pem"});
+              }),
+              "option '--mysql-ca' needs '--mysql-tls verify-ca' or '--mysql-tls "
+              "verify-identity'");
+    EXPECT_THROW(Parse({"--mysql-ca", "/etc/z/ca.pem"}), OptionError);
+}
+
 TEST(Options, RefusesABadCommandLineInOneLine) {
     const std::vector<std::vector<const char*>> bad = {
         {"--bogus"},
@@ -68,6 +100,9 @@ TEST(Options, RefusesABadCommandLineInOneLine) {
         {"--interval", " 5"},
         {"--mysql-port", "0"},
         {"--mysql-port", "65536"},
+        {"--mysql-tls", "verify"},
+        {"--mysql-tls="},
+        {"--mysql-ca"},
         {"--headless=yes"},
         {"--minimized", "--maximized"},
     };
