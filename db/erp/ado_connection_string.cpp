@@ -153,11 +153,25 @@ std::string OdbcValue(std::string_view value) {
     return needsBraces ? Braced(value) : std::string(value);
 }
 
+// How strictly the link to the server is encrypted, from the values the OLE DB providers
+// take: "yes", "true" and "mandatory" ask for it; "strict" asks for TDS 8, where the login
+// itself travels inside TLS.
+enum class Encryption { Off, On, Strict };
+
+Encryption EncryptionOf(std::string_view value) {
+    const std::string v = LowerCase(Trim(value));
+    if (v == "strict")
+        return Encryption::Strict;
+    return IsYes(v) ? Encryption::On : Encryption::Off;
+}
+
 struct AdoSettings {
     std::string provider{kPresetProvider};
     std::optional<std::string> server, database, uid, pwd, app, wsid, clientCharset, tdsVersion;
+    std::optional<std::string> hostNameInCertificate;
     bool trusted = false;
-    bool encrypt = false;
+    std::optional<Encryption> encrypt;
+    std::optional<bool> trustServerCertificate;
 };
 
 AdoSettings ReadAdo(const std::vector<ConnectionAttribute>& pairs) {
@@ -182,7 +196,11 @@ AdoSettings ReadAdo(const std::vector<ConnectionAttribute>& pairs) {
         } else if (k == "workstation id" || k == "wsid") {
             s.wsid = value;
         } else if (k == "use encryption for data" || k == "encrypt") {
-            s.encrypt = IsYes(value);
+            s.encrypt = EncryptionOf(value);
+        } else if (k == "trust server certificate" || k == "trustservercertificate") {
+            s.trustServerCertificate = IsYes(value);
+        } else if (k == "host name in certificate" || k == "hostnameincertificate") {
+            s.hostNameInCertificate = value;
         } else if (k == "clientcharset") {
             s.clientCharset = value;
         } else if (k == "tds_version") {
@@ -234,12 +252,23 @@ std::string OdbcConnectionString(std::string_view configured, std::string_view e
         add("APP", *s.app);
     if (s.wsid)
         add("WSID", *s.wsid);
-    if (s.encrypt) {
-        if (freeTds) {
+    // FreeTDS verifies the server's certificate only against the "ca file" of freetds.conf and
+    // has no keyword for trusting or renaming it; Microsoft's driver takes both.
+    if (freeTds) {
+        if (s.encrypt == Encryption::On)
             add("Encryption", "require");
-        } else {
-            add("Encrypt", "yes");
+        if (s.encrypt == Encryption::Strict)
+            add("Encryption", "strict");
+    } else {
+        if (s.encrypt) {
+            add("Encrypt", *s.encrypt == Encryption::Strict ? "strict"
+                           : *s.encrypt == Encryption::On   ? "yes"
+                                                            : "no");
         }
+        if (s.trustServerCertificate)
+            add("TrustServerCertificate", *s.trustServerCertificate ? "yes" : "no");
+        if (s.hostNameInCertificate)
+            add("HostNameInCertificate", *s.hostNameInCertificate);
     }
     if (freeTds) {
         add("TDS_Version", s.tdsVersion.value_or(std::string(kFreeTdsVersion)));

@@ -78,6 +78,43 @@ TEST(ConnectionStringTest, TranslatesAdoStringsAndPassesOdbcOnes) {
         {"Data Source=srv;Encrypt=yes", "ODBC Driver 18 for SQL Server",
          "Driver={ODBC Driver 18 for SQL Server};Server=srv;Encrypt=yes"},
 
+        // Each encryption keyword and value of the OLE DB providers, for both drivers.
+        {"Data Source=srv;Encrypt=true", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;Encryption=require;TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Data Source=srv;Use Encryption for Data=Mandatory", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;Encryption=require;TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Data Source=srv;Use Encryption for Data=Strict", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;Encryption=strict;TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Data Source=srv;Use Encryption for Data=False", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Data Source=srv;Encrypt=yes;TrustServerCertificate=yes;"
+         "Host Name In Certificate=erp.example.com",
+         "FreeTDS",
+         "Driver={FreeTDS};Server=srv;Encryption=require;TDS_Version=7.4;ClientCharset=UTF-8"},
+        {"Data Source=srv;Use Encryption for Data=True", "ODBC Driver 18 for SQL Server",
+         "Driver={ODBC Driver 18 for SQL Server};Server=srv;Encrypt=yes"},
+        {"Data Source=srv;Use Encryption for Data=Mandatory", "ODBC Driver 18 for SQL Server",
+         "Driver={ODBC Driver 18 for SQL Server};Server=srv;Encrypt=yes"},
+        {"Data Source=srv;Use Encryption for Data=Strict", "ODBC Driver 18 for SQL Server",
+         "Driver={ODBC Driver 18 for SQL Server};Server=srv;Encrypt=strict"},
+        // Said in so many words: the driver's own default (mandatory for 18) does not apply.
+        {"Data Source=srv;Use Encryption for Data=Optional", "ODBC Driver 18 for SQL Server",
+         "Driver={ODBC Driver 18 for SQL Server};Server=srv;Encrypt=no"},
+        {"Data Source=srv;Encrypt=no", "ODBC Driver 18 for SQL Server",
+         "Driver={ODBC Driver 18 for SQL Server};Server=srv;Encrypt=no"},
+        {"Data Source=srv;Encrypt=yes;TrustServerCertificate=yes", "ODBC Driver 18 for SQL Server",
+         "Driver={ODBC Driver 18 for SQL "
+         "Server};Server=srv;Encrypt=yes;TrustServerCertificate=yes"},
+        {"Data Source=srv;Use Encryption for Data=True;Trust Server Certificate=False",
+         "ODBC Driver 18 for SQL Server",
+         "Driver={ODBC Driver 18 for SQL Server};Server=srv;Encrypt=yes;TrustServerCertificate=no"},
+        {"Data Source=10.0.0.5;Encrypt=yes;Host Name In Certificate=erp.example.com",
+         "ODBC Driver 18 for SQL Server",
+         "Driver={ODBC Driver 18 for SQL Server};Server=10.0.0.5;Encrypt=yes;"
+         "HostNameInCertificate=erp.example.com"},
+        {"Data Source=srv;HostNameInCertificate=\"a;b\"", "ODBC Driver 18 for SQL Server",
+         "Driver={ODBC Driver 18 for SQL Server};Server=srv;HostNameInCertificate={a;b}"},
+
         // FreeTDS settings the string gives itself are kept; other drivers get none.
         {"Data Source=srv;ClientCharset=CP1252;TDS_Version=7.3", "FreeTDS",
          "Driver={FreeTDS};Server=srv;TDS_Version=7.3;ClientCharset=CP1252"},
