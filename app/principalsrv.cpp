@@ -1,10 +1,14 @@
 #include "app/principalsrv.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "app/application.h"
+#include "app/error_box.h"
 #include "app/main_window.h"
 #include "config/config_file.h"
+#include "config/credentials.h"
+#include "config/file_access.h"
 #include "db/erp/erp_queries.h"
 #include "db/production/production_tables.h"
 #include "db/text.h"
@@ -49,6 +53,14 @@ void TForm1::Show(ShowCommand command) {
         window_->Show(command);
 }
 
+// A note on standard error that stops nothing, in the error record's one-line form.
+void TForm1::Warn(const std::string& text) const {
+    const QByteArray record =
+        ErrorRecord(application_.Title(), QString::fromStdString("warning: " + text)).toUtf8();
+    std::fwrite(record.constData(), 1, static_cast<std::size_t>(record.size()), stderr);
+    std::fflush(stderr);
+}
+
 void TForm1::RunCycle() {
     lastCycle_.reset();
     const auto start = std::chrono::steady_clock::now();
@@ -64,12 +76,24 @@ void TForm1::FormCreate(TForm1& /*Sender*/) {
                                  : settings_.configFile;
     // Read completely and closed before any connection is touched.
     const ConfigLines configuracion = ReadConfigFile(path);
+    if (!configuracion[2].empty()) {
+        if (const auto mode = ReadableByOthers(path)) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "%04o", *mode);
+            Warn(path + " holds a password and every user may read it (mode " + octal +
+                 "); make it 0600 or 0640");
+        }
+    }
     auto text = [this](const std::string& line) { return Utf8FromUtf16(ansi_.ToUtf16(line)); };
+    // Credentials from the service manager are UTF-8, as the files systemd-creds makes.
+    const Credentials credentials = Credentials::FromEnvironment();
+    const std::optional<std::string> password = credentials.Read(Credentials::kPassword);
+    const std::optional<std::string> erpConnection = credentials.Read(Credentials::kErpConnection);
     const std::string thost = text(configuracion[0]);
     const std::string tuser = text(configuracion[1]);
-    const std::string tpass = text(configuracion[2]);
+    const std::string tpass = password ? *password : text(configuracion[2]);
     [[maybe_unused]] const std::string tlimitado = text(configuracion[3]);  // used by nothing
-    const std::string tconection = text(configuracion[4]);
+    const std::string tconection = erpConnection ? *erpConnection : text(configuracion[4]);
 
     // Every setting is in place before anything opens: a connection that fails here is opened
     // by the first dataset that needs it, with these settings, once its server answers.

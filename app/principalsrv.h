@@ -63,6 +63,7 @@ class TForm1 {
 
   private:
     void RunCycle();
+    void Warn(const std::string& text) const;
 
     std::unique_ptr<MainWindow> window_;
 };

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <QApplication>
 
 #include "app/application.h"
 #include "app/main_window.h"
 #include "db/production/production_connection.h"
+#include "db/text.h"
 #include "platform/code_page.h"
 #include "platform/service_notifier.h"
 #include "tests/app/qt_print.h"
@@ -117,6 +119,102 @@ TEST_F(MainFormOnServersTest, OpensTheProductionThenTheErpConnection) {
     EXPECT_EQ(box.texts, std::vector<QString>{});
     EXPECT_TRUE(form.DBmanufab.Connected());
     EXPECT_EQ(form.DBmanufab.HostName(), zv::test::ServerSetting("ZV_MYSQL_HOST"));
+    EXPECT_TRUE(form.dmnegocio.Connected());
+}
+
+// The session cipher of the form's production connection; empty without TLS.
+std::string Cipher(TForm1& form) {
+    form.qaux.Close();
+    form.qaux.SQL.Clear();
+    form.qaux.SQL.Add("show session status like 'Ssl_cipher'");
+    form.qaux.Open();
+    const std::string cipher = Utf8FromUtf16(form.qaux.Fields().at(1)->AsString());
+    form.qaux.Close();
+    return cipher;
+}
+
+TEST_F(MainFormOnServersTest, TheProductionLinkTakesTlsWhenTheServerOffersIt) {
+    Write(Lines(zv::test::ServerSetting("ZV_MYSQL_PASSWORD"),
+                zv::test::ServerSetting("ZV_ERP_CONNECTION")));
+    {
+        TForm1 form(application, ansi, OnServers());
+        ASSERT_TRUE(form.DBmanufab.Connected());
+        EXPECT_NE(Cipher(form), "");
+    }
+    {
+        FormSettings settings = OnServers();
+        settings.mysqlTls = MysqlTlsMode::VerifyIdentity;
+        settings.mysqlCa = zv::test::ServerSetting("ZV_MYSQL_CA");
+        TForm1 form(application, ansi, settings);
+        ASSERT_TRUE(form.DBmanufab.Connected());
+        EXPECT_NE(Cipher(form), "");
+    }
+    {
+        FormSettings settings = OnServers();
+        settings.mysqlTls = MysqlTlsMode::Disabled;
+        TForm1 form(application, ansi, settings);
+        ASSERT_TRUE(form.DBmanufab.Connected());
+        EXPECT_EQ(Cipher(form), "");
+    }
+}
+
+// $CREDENTIALS_DIRECTORY as a service manager sets it, for one test.
+class CredentialsDirectory {
+  public:
+    explicit CredentialsDirectory(const std::string& path) {
+        if (const char* before = std::getenv(kName))
+            saved_ = before;
+        ::setenv(kName, path.c_str(), 1);
+    }
+    ~CredentialsDirectory() {
+        if (saved_) {
+            ::setenv(kName, saved_->c_str(), 1);
+        } else {
+            ::unsetenv(kName);
+        }
+    }
+    CredentialsDirectory(const CredentialsDirectory&) = delete;
+    CredentialsDirectory& operator=(const CredentialsDirectory&) = delete;
+
+  private:
+    static constexpr const char* kName = "CREDENTIALS_DIRECTORY";
+    std::optional<std::string> saved_;
+};
+
+TEST_F(MainFormOnServersTest, CredentialsTakeThePlaceOfLines3And5) {
+    const std::string unreachableErp =
+        "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=none";
+    zv::test::TempDir credentials("zv-credentials");
+    const CredentialsDirectory directory(credentials.Path().string());
+    {
+        credentials.Write("manufab-password", zv::test::ServerSetting("ZV_MYSQL_PASSWORD") + "\n");
+        credentials.Write("erp-connection", zv::test::ServerSetting("ZV_ERP_CONNECTION") + "\n");
+        Write(Lines("wrong password", unreachableErp));
+        TForm1 form(application, ansi, OnServers());
+        EXPECT_EQ(box.texts, std::vector<QString>{});
+        EXPECT_TRUE(form.DBmanufab.Connected());
+        EXPECT_TRUE(form.dmnegocio.Connected());
+        EXPECT_EQ(form.dmnegocio.ConnectionString(), zv::test::ServerSetting("ZV_ERP_CONNECTION"));
+    }
+    {
+        // Only the ERP connection given: the password comes from line 3.
+        std::filesystem::remove(credentials / "manufab-password");
+        Write(Lines("wrong password", unreachableErp));
+        TForm1 form(application, ansi, OnServers());
+        ASSERT_EQ(box.texts.size(), 1u);
+        EXPECT_TRUE(box.texts[0].startsWith("SQL Error: Access denied"))
+            << box.texts[0].toStdString();
+        EXPECT_EQ(form.dmnegocio.ConnectionString(), zv::test::ServerSetting("ZV_ERP_CONNECTION"));
+    }
+}
+
+TEST_F(MainFormOnServersTest, AMissingCredentialsDirectoryChangesNothing) {
+    const CredentialsDirectory directory((dir_ / "no-credentials").string());
+    Write(Lines(zv::test::ServerSetting("ZV_MYSQL_PASSWORD"),
+                zv::test::ServerSetting("ZV_ERP_CONNECTION")));
+    TForm1 form(application, ansi, OnServers());
+    EXPECT_EQ(box.texts, std::vector<QString>{});
+    EXPECT_TRUE(form.DBmanufab.Connected());
     EXPECT_TRUE(form.dmnegocio.Connected());
 }
 

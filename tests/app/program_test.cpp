@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -89,6 +90,9 @@ TEST_F(ProgramTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: zovudevoziz ")) << help.out;
     EXPECT_NE(help.out.find("--mysql-library PATH"), std::string::npos);
+    EXPECT_NE(help.out.find("--mysql-tls MODE"), std::string::npos);
+    EXPECT_NE(help.out.find("(default preferred)"), std::string::npos);
+    EXPECT_NE(help.out.find("--mysql-ca FILE"), std::string::npos);
     EXPECT_EQ(help.err, "");
     const auto version = test::Run(Headless({"--version"}));
     EXPECT_EQ(version.exitCode, 0);
@@ -130,6 +134,49 @@ TEST_F(ProgramTest, ConfigurationErrorsAreReportedAndTheProgramCarriesOn) {
         ASSERT_GE(lines.size(), 4u) << r.err;
         EXPECT_EQ(lines[0], c.record);
         // Three cycles ran after the failed start.
+        int cycles = 0;
+        for (const auto& line : lines)
+            cycles += line.starts_with("zovudevoziz: cycle ");
+        EXPECT_EQ(cycles, 3) << r.err;
+    }
+}
+
+TEST_F(ProgramTest, AConfigIniThatOthersMayReadWithAPasswordIsWarnedAboutOnce) {
+    const struct {
+        const char* name;
+        std::string lines;
+        fs::perms mode;
+        bool warned;
+    } cases[] = {
+        {"world-readable with a password", "127.0.0.1\nuser\nS3cret-pw\n", fs::perms(0644), true},
+        {"0604", "127.0.0.1\nuser\nS3cret-pw\n", fs::perms(0604), true},
+        {"0600", "127.0.0.1\nuser\nS3cret-pw\n", fs::perms(0600), false},
+        {"0640", "127.0.0.1\nuser\nS3cret-pw\n", fs::perms(0640), false},
+        {"world-readable without a password", "127.0.0.1\nuser\n\n", fs::perms(0644), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string config = Write("config.ini", c.lines);
+        fs::permissions(config, c.mode);
+        // Port 1: the production server is refused at once; three cycles still run.
+        const auto r = test::Run(Headless({"--headless", "--config", config, "--mysql-port", "1",
+                                           "--cycles", "3", "--interval", "1", "--verbose"}));
+        EXPECT_EQ(r.exitCode, 3) << r.err;
+        const auto lines = Lines(r.err);
+        int warnings = 0;
+        for (const auto& line : lines)
+            warnings += line.starts_with("zovudevoziz: warning: ");
+        EXPECT_EQ(warnings, c.warned ? 1 : 0) << r.err;
+        if (c.warned) {
+            ASSERT_FALSE(lines.empty());
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.mode));
+            EXPECT_EQ(lines[0], "zovudevoziz: warning: " + config +
+                                    " holds a password and every user may read it (mode " + mode +
+                                    "); make it 0600 or 0640")
+                << r.err;
+        }
+        EXPECT_EQ(r.err.find("S3cret-pw"), std::string::npos);
         int cycles = 0;
         for (const auto& line : lines)
             cycles += line.starts_with("zovudevoziz: cycle ");

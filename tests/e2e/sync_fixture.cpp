@@ -1,6 +1,7 @@
 #include "tests/e2e/sync_fixture.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "db/production/production_tables.h"
@@ -24,6 +25,8 @@ void SyncTest::SetUp() {
         << ServerSetting("ZV_MYSQL_PASSWORD") << "\r\n"
         << "\r\n"
         << erp.ConnectionString() << "\r\n";
+    std::filesystem::permissions(dir / "config.ini", std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::owner_write);
 }
 
 void SyncTest::TearDown() {

@@ -28,10 +28,13 @@ class TempDir {
     const std::filesystem::path& Path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-    // Writes `bytes` exactly as given to a file in the directory; returns its path.
+    // Writes `bytes` exactly as given to a file in the directory, mode 0600 as a file with a
+    // password should be; returns its path.
     std::string Write(const std::string& name, const std::string& bytes) const {
         const auto path = path_ / name;
         std::ofstream(path, std::ios::binary) << bytes;
+        std::filesystem::permissions(
+            path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         return path.string();
     }
 

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zv {
+
+// The file's permission bits when users other than its owner and group may read it; nullopt
+// when they may not or the file cannot be looked at.
+std::optional<unsigned> ReadableByOthers(const std::string& path);
+
+}  // namespace zv
