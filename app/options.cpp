@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace zv::app {
 
@@ -20,10 +21,34 @@ long long Number(std::string_view option, std::string_view text, long long low, 
     return value;
 }
 
+constexpr std::pair<MysqlTls, std::string_view> kTlsNames[] = {
+    {MysqlTls::Disabled, "disabled"},
+    {MysqlTls::Preferred, "preferred"},
+    {MysqlTls::Required, "required"},
+    {MysqlTls::VerifyCa, "verify-ca"},
+    {MysqlTls::VerifyIdentity, "verify-identity"},
+};
+
+std::optional<MysqlTls> TlsNamed(std::string_view name) {
+    for (const auto& [mode, text] : kTlsNames) {
+        if (text == name)
+            return mode;
+    }
+    return std::nullopt;
+}
+
+std::string TlsName(MysqlTls mode) {
+    for (const auto& [known, text] : kTlsNames) {
+        if (known == mode)
+            return std::string(text);
+    }
+    return {};
+}
+
 // "disabled, preferred, ..." for messages.
-std::string TlsModeList() {
+std::string TlsNameList() {
     std::string list;
-    for (const auto& [mode, name] : kMysqlTlsModeNames)
+    for (const auto& [mode, name] : kTlsNames)
         list += (list.empty() ? "" : ", ") + std::string(name);
     return list;
 }
@@ -79,9 +104,9 @@ Options ParseOptions(std::span<const char* const> args) {
             options.form.mysqlPort = static_cast<unsigned>(Number(arg, value(), 1, 65535));
         } else if (arg == "--mysql-tls") {
             const std::string name = value();
-            const auto mode = MysqlTlsModeNamed(name);
+            const auto mode = TlsNamed(name);
             if (!mode) {
-                throw OptionError("option '--mysql-tls' needs one of " + TlsModeList() + ", not '" +
+                throw OptionError("option '--mysql-tls' needs one of " + TlsNameList() + ", not '" +
                                   name + "'");
             }
             options.form.mysqlTls = *mode;
@@ -103,7 +128,8 @@ Options ParseOptions(std::span<const char* const> args) {
             throw OptionError("unexpected argument '" + std::string(arg) + "'; see --help");
         }
     }
-    if (!options.form.mysqlCa.empty() && !Verifies(options.form.mysqlTls)) {
+    if (!options.form.mysqlCa.empty() && options.form.mysqlTls != MysqlTls::VerifyCa &&
+        options.form.mysqlTls != MysqlTls::VerifyIdentity) {
         throw OptionError(
             "option '--mysql-ca' needs '--mysql-tls verify-ca' or '--mysql-tls verify-identity'");
     }
@@ -133,7 +159,7 @@ Production host, user and password and the ERP connection string come from confi
            std::to_string(defaults.mysqlPort) + R"()
   --mysql-tls MODE       TLS on the production link: disabled, preferred, required,
                          verify-ca or verify-identity (default )" +
-           MysqlTlsModeName(defaults.mysqlTls) + R"()
+           TlsName(defaults.mysqlTls) + R"()
   --mysql-ca FILE        CA bundle for verify-ca and verify-identity
                          (default: the system's CA store)
   --erp-driver NAME      ODBC driver for an ERP connection string in the ADO form

@@ -20,6 +20,26 @@
 
 namespace zv::app {
 
+namespace {
+
+MysqlTlsMode LinkTls(MysqlTls mode) {
+    switch (mode) {
+        case MysqlTls::Disabled:
+            return MysqlTlsMode::Disabled;
+        case MysqlTls::Preferred:
+            return MysqlTlsMode::Preferred;
+        case MysqlTls::Required:
+            return MysqlTlsMode::Required;
+        case MysqlTls::VerifyCa:
+            return MysqlTlsMode::VerifyCa;
+        case MysqlTls::VerifyIdentity:
+            return MysqlTlsMode::VerifyIdentity;
+    }
+    return MysqlTlsMode::VerifyIdentity;
+}
+
+}  // namespace
+
 TForm1::TForm1(Application& application, const CodePage& ansi, FormSettings settings,
                CycleListener* listener)
     : application_(application),
@@ -40,7 +60,7 @@ TForm1::TForm1(Application& application, const CodePage& ansi, FormSettings sett
         if (listener_)
             listener_->CycleEnded(lastCycle_, temporizador.Enabled());
     });
-    DBmanufab.Tls({settings_.mysqlTls, settings_.mysqlCa});
+    DBmanufab.Tls({LinkTls(settings_.mysqlTls), settings_.mysqlCa});
     if (settings_.window)
         window_ = std::make_unique<MainWindow>(application_);
     application_.Handle([this] { FormCreate(*this); });

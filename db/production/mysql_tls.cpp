@@ -11,9 +11,9 @@ namespace {
 // Debian's hashed store of the system's CAs; naming it makes the library check the chain.
 constexpr const char* kSystemCaPath = "/etc/ssl/certs";
 
-std::string Lacks(const std::string& location, const std::string& what, MysqlTlsMode mode) {
-    return "Client-Library " + location + " lacks " + what + ", which TLS mode " +
-           MysqlTlsModeName(mode) + " needs";
+std::string Lacks(const std::string& location, const std::string& what) {
+    return "Client-Library " + location + " lacks " + what +
+           ", which the TLS mode of the production link needs";
 }
 
 }  // namespace
@@ -23,14 +23,14 @@ void ApplyTls(const MysqlApi& api, MYSQL* mysql, const MysqlTls& tls, const std:
     if (api.optionsv == nullptr) {
         if (bestEffort)
             return;
-        throw Error(Lacks(location, "mysql_optionsv", tls.mode));
+        throw Error(Lacks(location, "mysql_optionsv"));
     }
     if (tls.mode >= MysqlTlsMode::Required && api.get_ssl_cipher == nullptr)
-        throw Error(Lacks(location, "mysql_get_ssl_cipher", tls.mode));
+        throw Error(Lacks(location, "mysql_get_ssl_cipher"));
 
     auto set = [&](mysql_option option, const char* name, const void* value) {
         if (api.optionsv(mysql, option, value) != 0 && !bestEffort)
-            throw Error(Lacks(location, std::string("the option ") + name, tls.mode));
+            throw Error(Lacks(location, std::string("the option ") + name));
     };
     // Both switches are set every time: Connector/C 3.3 asks for TLS only when told to,
     // later versions do so and verify by default.

@@ -5,14 +5,9 @@
 #include <string>
 
 #include "db/production/client_library.h"
-#include "db/production/tls_mode.h"
+#include "db/production/tls_settings.h"
 
 namespace zv {
-
-struct MysqlTls {
-    MysqlTlsMode mode;
-    std::string ca;  // CA bundle for the verifying modes; empty: the system's CA store
-};
 
 // Sets the TLS options on a handle that has not connected yet. Throws zv::Error when the
 // library at `location` lacks an entry point or an option that the mode needs; "preferred"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "db/production/mysql_tls.h"
+#include "db/production/tls_settings.h"
 
 namespace zv {
 

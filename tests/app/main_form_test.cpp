@@ -143,7 +143,7 @@ TEST_F(MainFormOnServersTest, TheProductionLinkTakesTlsWhenTheServerOffersIt) {
     }
     {
         FormSettings settings = OnServers();
-        settings.mysqlTls = MysqlTlsMode::VerifyIdentity;
+        settings.mysqlTls = MysqlTls::VerifyIdentity;
         settings.mysqlCa = zv::test::ServerSetting("ZV_MYSQL_CA");
         TForm1 form(application, ansi, settings);
         ASSERT_TRUE(form.DBmanufab.Connected());
@@ -151,7 +151,7 @@ TEST_F(MainFormOnServersTest, TheProductionLinkTakesTlsWhenTheServerOffersIt) {
     }
     {
         FormSettings settings = OnServers();
-        settings.mysqlTls = MysqlTlsMode::Disabled;
+        settings.mysqlTls = MysqlTls::Disabled;
         TForm1 form(application, ansi, settings);
         ASSERT_TRUE(form.DBmanufab.Connected());
         EXPECT_EQ(Cipher(form), "");

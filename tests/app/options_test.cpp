@@ -25,7 +25,7 @@ TEST(Options, DefaultsStandForTheFixedSettings) {
     EXPECT_EQ(o.form.interval, 10000);
     EXPECT_EQ(o.form.mysqlLibrary, "");
     EXPECT_EQ(o.form.mysqlPort, 3306u);
-    EXPECT_EQ(o.form.mysqlTls, MysqlTlsMode::Preferred);
+    EXPECT_EQ(o.form.mysqlTls, MysqlTls::Preferred);
     EXPECT_EQ(o.form.mysqlCa, "");
     EXPECT_EQ(o.form.erpDriver, "FreeTDS");
     EXPECT_EQ(o.codePage, "CP1252");
@@ -55,19 +55,19 @@ TEST(Options, TakesEveryOptionInBothForms) {
 }
 
 TEST(Options, TakesEveryTlsModeAndACaForTheVerifyingOnes) {
-    const std::pair<const char*, MysqlTlsMode> modes[] = {
-        {"disabled", MysqlTlsMode::Disabled},
-        {"preferred", MysqlTlsMode::Preferred},
-        {"required", MysqlTlsMode::Required},
-        {"verify-ca", MysqlTlsMode::VerifyCa},
-        {"verify-identity", MysqlTlsMode::VerifyIdentity},
+    const std::pair<const char*, MysqlTls> modes[] = {
+        {"disabled", MysqlTls::Disabled},
+        {"preferred", MysqlTls::Preferred},
+        {"required", MysqlTls::Required},
+        {"verify-ca", MysqlTls::VerifyCa},
+        {"verify-identity", MysqlTls::VerifyIdentity},
     };
     for (const auto& [name, mode] : modes) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Parse({"--mysql-tls", name}).form.mysqlTls, mode);
     }
     const Options o = Parse({"--mysql-ca=/etc/z/ca.pem", "--mysql-tls=verify-ca"});
-    EXPECT_EQ(o.form.mysqlTls, MysqlTlsMode::VerifyCa);
+    EXPECT_EQ(o.form.mysqlTls, MysqlTls::VerifyCa);
     EXPECT_EQ(o.form.mysqlCa, "/etc/z/ca.pem");
 
     EXPECT_EQ(zv::test::ThrownText<OptionError>([] {

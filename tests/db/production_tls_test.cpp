@@ -152,7 +152,7 @@ TEST(ProductionTls, EachModeAgainstTheServerWithTls) {
         {MysqlTlsMode::VerifyIdentity, ca, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(MysqlTlsModeName(c.mode));
+        SCOPED_TRACE(static_cast<int>(c.mode));
         auto connection = test::ServerConnection();
         connection->Tls({c.mode, c.ca});
         connection->Connected(true);
@@ -180,7 +180,7 @@ TEST(ProductionTls, AServerCertificateThatTheCaDidNotSignIsRefused) {
         {MysqlTlsMode::VerifyCa, (dir / "missing-ca.pem").string()},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(MysqlTlsModeName(c.mode) + " " + c.ca);
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " " + c.ca);
         auto connection = test::ServerConnection();
         connection->Tls({c.mode, c.ca});
         const auto refused = test::Thrown<SqlError>([&] { connection->Connected(true); });
@@ -201,14 +201,14 @@ TEST(ProductionTls, AServerWithoutTlsIsRefusedWhenTlsIsRequired) {
     const PlainServer server;
     ASSERT_TRUE(server.Running()) << "mariadbd without TLS did not start";
     for (const auto mode : {MysqlTlsMode::Disabled, MysqlTlsMode::Preferred}) {
-        SCOPED_TRACE(MysqlTlsModeName(mode));
+        SCOPED_TRACE(static_cast<int>(mode));
         auto connection = server.Connection(mode);
         connection->Connected(true);
         EXPECT_EQ(Cipher(*connection), "");
     }
     for (const auto mode :
          {MysqlTlsMode::Required, MysqlTlsMode::VerifyCa, MysqlTlsMode::VerifyIdentity}) {
-        SCOPED_TRACE(MysqlTlsModeName(mode));
+        SCOPED_TRACE(static_cast<int>(mode));
         auto connection = server.Connection(mode);
         if (Verifies(mode))
             connection->Tls({mode, test::ServerSetting("ZV_MYSQL_CA")});

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace zv {
+
+// How much TLS the production link asks of the client library, from none to a certificate
+// that a trusted CA signed for the very host the link goes to. Each asks more than the one
+// before.
+enum class MysqlTlsMode { Disabled, Preferred, Required, VerifyCa, VerifyIdentity };
+
+inline bool Verifies(MysqlTlsMode mode) {
+    return mode == MysqlTlsMode::VerifyCa || mode == MysqlTlsMode::VerifyIdentity;
+}
+
+struct MysqlTls {
+    MysqlTlsMode mode;
+    std::string ca;  // CA bundle for the verifying modes; empty: the system's CA store
+};
+
+}  // namespace zv
