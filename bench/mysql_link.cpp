@@ -27,6 +27,11 @@ class StoredResult {
 MysqlLink::MysqlLink(const MysqlSettings& settings) : mysql_(mysql_init(nullptr)) {
     if (mysql_ == nullptr)
         throw Error("mysql_init failed");
+    // TLS as the program asks for it by default (--mysql-tls preferred), so that both pay it.
+    const my_bool enforce = 1;
+    const my_bool verify = 0;
+    mysql_optionsv(mysql_, MYSQL_OPT_SSL_ENFORCE, &enforce);
+    mysql_optionsv(mysql_, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
     if (mysql_real_connect(mysql_, settings.host.c_str(), settings.user.c_str(),
                            settings.password.c_str(), settings.database.c_str(), settings.port,
                            nullptr, CLIENT_CONNECT_WITH_DB) == nullptr ||
