@@ -1,5 +1,7 @@
 #include "db/production/mysql_session.h"
 
+#include <errmsg.h>
+
 #include "db/production/sql_error.h"
 
 namespace zv {
@@ -65,8 +67,12 @@ MysqlSession::~MysqlSession() {
 }
 
 void MysqlSession::Raise() const {
-    throw SqlError("SQL Error: " + Trimmed(api_.error(mysql_)),
-                   static_cast<int>(api_.errno_(mysql_)));
+    int number = static_cast<int>(api_.errno_(mysql_));
+    // On an open link a TLS failure means the server went away: the library has closed the
+    // link and says so under its TLS error number rather than as a lost connection.
+    if (number == CR_SSL_CONNECTION_ERROR)
+        number = CR_SERVER_LOST;
+    throw SqlError("SQL Error: " + Trimmed(api_.error(mysql_)), number);
 }
 
 void MysqlSession::Execute(std::string_view sql) {

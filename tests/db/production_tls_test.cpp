@@ -197,6 +197,28 @@ TEST(ProductionTls, AServerCertificateThatTheCaDidNotSignIsRefused) {
     EXPECT_NE(Cipher(*connection), "");
 }
 
+TEST(ProductionTls, AnEncryptedLinkThatTheServerDropsIsALostConnection) {
+    auto connection = test::ServerConnection();
+    connection->Tls({MysqlTlsMode::Required, ""});
+    ProductionDataset qaux(kQaux, *connection);
+    qaux.SQL.Add("select cast(connection_id() as char)");
+    qaux.Open();
+    const std::string id = Utf8FromUtf16(qaux.Fields().at(0)->AsString());
+    qaux.Close();
+    {
+        auto other = test::ServerConnection();
+        ProductionDataset kill(kQaux, *other);
+        kill.SQL.Add("kill connection " + id);
+        kill.ExecSQL();
+    }
+    const auto lost = test::Thrown<SqlError>([&] { qaux.Open(); });
+    ASSERT_TRUE(lost);
+    // The library's own text, under the number of a lost connection (CR_SERVER_LOST), not
+    // that of a refused TLS handshake.
+    EXPECT_EQ(std::string(lost->what()).rfind("SQL Error: ", 0), 0u) << lost->what();
+    EXPECT_EQ(lost->Number(), 2013) << lost->what();
+}
+
 TEST(ProductionTls, AServerWithoutTlsIsRefusedWhenTlsIsRequired) {
     const PlainServer server;
     ASSERT_TRUE(server.Running()) << "mariadbd without TLS did not start";

@@ -43,7 +43,10 @@ TEST_P(ProductionCrashTest, ARestartedCycleEndsAsOneWithoutTheFault) {
     DropHold();
 
     EXPECT_EQ(crashed.exitCode, 3) << crashed.err;
-    EXPECT_NE(crashed.err.find("zovudevoziz: SQL Error: Lost connection"), std::string::npos)
+    // The library's text for the dropped link; on the TLS link of the default it is the TLS
+    // layer's.
+    EXPECT_TRUE(crashed.err.find("zovudevoziz: SQL Error: Lost connection") != std::string::npos ||
+                crashed.err.find("zovudevoziz: SQL Error: TLS/SSL error: ") != std::string::npos)
         << crashed.err;
     EXPECT_NE(crashed.err.find("failed; timer off"), std::string::npos) << crashed.err;
     // What committed before the crash stays; the statement it cut short left nothing.
