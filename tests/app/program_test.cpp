@@ -110,6 +110,24 @@ TEST_F(ProgramTest, AMissingConfigIniBesideTheExecutableIsReportedUnderTheTitle)
     }
 }
 
+// A display that is named but does not answer (a service started from a desktop session, a
+// dead SSH forwarding): one line says so, and the program runs headless instead of aborting.
+TEST_F(ProgramTest, AnUnreachableDisplayMeansHeadless) {
+    for (const char* platform : {"", "xcb"}) {
+        auto spec = Headless({"--config", Missing(), "--cycles", "1"});
+        spec.env["DISPLAY"] = ":93";
+        if (platform[0] != '\0')
+            spec.env["QT_QPA_PLATFORM"] = platform;
+        const auto r = test::Run(spec);
+        EXPECT_EQ(r.signal, 0) << r.err;
+        EXPECT_EQ(r.exitCode, 3) << r.err;
+        const auto lines = Lines(r.err);
+        ASSERT_GE(lines.size(), 2u) << r.err;
+        EXPECT_EQ(lines[0], "zovudevoziz: cannot open display :93; running without a window");
+        EXPECT_EQ(lines[1], "zovudevoziz: The specified file was not found.");
+    }
+}
+
 TEST_F(ProgramTest, ConfigurationErrorsAreReportedAndTheProgramCarriesOn) {
     fs::create_directory(dir_ / "dir");
     const struct {
