@@ -41,6 +41,8 @@ void Print(std::FILE* stream, const std::string& text) {
 int Run(const Options& options, bool desktop) {
     // First, so that a stop request during a slow start-up still ends the program cleanly.
     TerminationSignals stopSignals;
+    // Qt, the drivers and the client library still close down after this function.
+    stopSignals.IgnoreWhenGone();
     std::unique_ptr<CodePage> ansi;
     try {
         ansi = std::make_unique<CodePage>(options.codePage);
