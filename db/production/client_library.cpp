@@ -60,6 +60,8 @@ ClientLibrary::ClientLibrary(const std::string& path) : library_(Load(path)) {
     Resolve(library_, path, api_.fetch_row, "mysql_fetch_row");
     Resolve(library_, path, api_.fetch_lengths, "mysql_fetch_lengths");
     Resolve(library_, path, api_.real_escape_string, "mysql_real_escape_string");
+    api_.real_escape_string_quote = reinterpret_cast<decltype(api_.real_escape_string_quote)>(
+        library_.Symbol("mysql_real_escape_string_quote"));
     if (api_.server_init(0, nullptr, nullptr) != 0)
         throw Error(NotLoadableMessage(path));
 }

@@ -31,6 +31,10 @@ struct MysqlApi {
     decltype(&::mysql_fetch_row) fetch_row;
     decltype(&::mysql_fetch_lengths) fetch_lengths;
     decltype(&::mysql_real_escape_string) real_escape_string;
+    // MySQL's own library from 5.7.6 on, which refuses mysql_real_escape_string while the
+    // server's sql_mode holds NO_BACKSLASH_ESCAPES; nullptr in MariaDB's, which needs none.
+    unsigned long (*real_escape_string_quote)(MYSQL*, char*, const char*, unsigned long,
+                                              char) = nullptr;
 };
 
 // The client library loaded from one path, with its entry points; unloaded when the owner goes.

@@ -72,6 +72,9 @@ class ProductionDatasetTest : public test::ProductionTest {
         d.Post();
     }
 
+    // Posts texts that break naive quoting and reads them back byte for byte.
+    void HostileTextRoundTrip(const std::string& base);
+
     long long ComSelect() {
         OwnedDecl decl("status", "show session status like 'Com_select'", {});
         ProductionDataset status(decl.Decl(), *connection);
@@ -260,9 +263,22 @@ TEST_F(ProductionDatasetTest, TextLongerThanItsFieldIsCut) {
               std::string(99, 'x'));
 }
 
+// Under both ways the server reads a quoted literal: with backslash escapes, and with quotes
+// doubled only (NO_BACKSLASH_ESCAPES, which the client library follows).
 TEST_F(ProductionDatasetTest, HostileTextArrivesAsWritten) {
-    const std::string victim = Table("victim", "k int");
-    const std::string table = Table("texts", "k int primary key, v varchar(100)");
+    for (const char* mode : {"", "NO_BACKSLASH_ESCAPES"}) {
+        SCOPED_TRACE(mode);
+        if (mode[0] != '\0') {
+            Run("set session sql_mode = concat(@@sql_mode, '," + std::string(mode) + "')");
+            ASSERT_NE(Scalar("select @@session.sql_mode").find(mode), std::string::npos);
+        }
+        HostileTextRoundTrip(mode[0] == '\0' ? "texts" : "texts_nbe");
+    }
+}
+
+void ProductionDatasetTest::HostileTextRoundTrip(const std::string& base) {
+    const std::string victim = Table(base + "_victim", "k int");
+    const std::string table = Table(base, "k int primary key, v varchar(100)");
     const std::u16string values[] = {
         u"O'Brien",
         u"''",

@@ -7,6 +7,7 @@
 #include "db/production/cell_value.h"
 #include "db/production/column_kind.h"
 #include "db/production/insert_statement.h"
+#include "db/production/mysql_session.h"
 #include "db/production/sql_literal.h"
 #include "platform/error.h"
 
@@ -171,6 +172,21 @@ TEST(InsertStatement, WritesEveryColumnWithItsLiteral) {
     EXPECT_EQ(statement,
               "INSERT INTO t (ide, anyo, cantidad, fechapedido, `order`, extra) VALUES "
               "('<x>', 1, DEFAULT, DEFAULT, DEFAULT, DEFAULT)");
+}
+
+// MySQL's library answers (unsigned long)-1 where MariaDB's escapes by the server's sql_mode.
+TEST(EscapedLength, RefusesWhatTheClientLibraryCouldNotEscape) {
+    EXPECT_EQ(EscapedLength(0, 1), 0u);
+    EXPECT_EQ(EscapedLength(6, 7), 6u);
+    try {
+        EscapedLength(static_cast<unsigned long>(-1), 7);
+        ADD_FAILURE() << "accepted a failed escape";
+    } catch (const SqlError& e) {
+        EXPECT_STREQ(e.what(),
+                     "SQL Error: The client library cannot escape text while the server's "
+                     "sql_mode holds NO_BACKSLASH_ESCAPES");
+    }
+    EXPECT_THROW(EscapedLength(7, 7), SqlError);
 }
 
 }  // namespace
