@@ -16,7 +16,6 @@ class OdbcError : public Error {
   public:
     OdbcError(const std::string& message, std::vector<std::string> states)
         : Error(message), states_(std::move(states)) {}
-    const std::vector<std::string>& States() const { return states_; }
     // A state of class 08: the connection itself failed or is gone.
     bool ConnectionFailed() const;
 
