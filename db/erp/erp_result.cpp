@@ -7,7 +7,6 @@
 
 #include "db/erp/erp_column_kind.h"
 #include "db/erp/odbc_check.h"
-#include "db/error.h"
 #include "db/ole_date.h"
 
 namespace zv {
@@ -261,10 +260,8 @@ bool ErpRows::ReadBlocks(SQLHSTMT statement, std::span<const FetchColumn> column
         for (std::size_t r = 0; r < fetched; ++r) {
             if (status[r] == SQL_ROW_NOROW)
                 continue;
-            if (status[r] == SQL_ROW_ERROR) {
-                const std::string text = OdbcDiagnostics(SQL_HANDLE_STMT, statement);
-                throw Error(text.empty() ? "The ODBC driver could not read a row" : text);
-            }
+            if (status[r] == SQL_ROW_ERROR)
+                ThrowOdbcError(SQL_HANDLE_STMT, statement, "The ODBC driver could not read a row");
             for (const auto& b : bindings) {
                 const SQLLEN indicator = b.indicators[r];
                 if (b.fetch == Fetch::None || indicator == SQL_NULL_DATA) {
