@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "db/erp/erp_cell.h"
 #include "db/kind.h"
 #include "db/value.h"
 
@@ -23,13 +24,6 @@ struct ResultColumn {
 
 // The columns of the statement's current result; empty when it has none.
 std::vector<ResultColumn> DescribeResult(SQLHSTMT statement);
-
-// A column to read, in ascending order of `number`.
-struct FetchColumn {
-    SQLUSMALLINT number;
-    Kind kind;
-    SQLULEN size;
-};
 
 // Every row of a result, held in memory: one Value per fetched column and row.
 class ErpRows {
