@@ -3,6 +3,8 @@
 #include <sql.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "db/kind.h"
 
@@ -19,6 +21,17 @@ struct OdbcColumnType {
 
 // The kind of a result column; none for a type the ERP queries leave out of their columns.
 std::optional<Kind> ErpColumnKind(const OdbcColumnType& column);
+
+// One column of a result as the driver describes it.
+struct ResultColumn {
+    std::string name;
+    SQLUSMALLINT number;       // 1-based position in the result
+    std::optional<Kind> kind;  // none: left out of the dataset's columns
+    SQLULEN size;
+};
+
+// The columns of the statement's current result; empty when it has none.
+std::vector<ResultColumn> DescribeResult(SQLHSTMT statement);
 
 // Whether a declared field of kind `field` may stand on a result column of kind `column`.
 bool ErpAccepts(Kind field, Kind column);

@@ -5,19 +5,12 @@
 #include <algorithm>
 #include <string>
 
-#include "db/erp/erp_column_kind.h"
 #include "db/erp/odbc_check.h"
 #include "db/erp/row_block.h"
 
 namespace zv {
 
 namespace {
-
-bool AttributeIsTrue(SQLHSTMT statement, SQLUSMALLINT number, SQLUSMALLINT attribute) {
-    SQLLEN value = SQL_FALSE;
-    const SQLRETURN rc = SQLColAttribute(statement, number, attribute, nullptr, 0, nullptr, &value);
-    return SQL_SUCCEEDED(rc) && value == SQL_TRUE;
-}
 
 void CheckStatement(SQLRETURN rc, SQLHSTMT statement) {
     CheckOdbc(rc, SQL_HANDLE_STMT, statement);
@@ -67,41 +60,6 @@ Value CellByItself(SQLHSTMT statement, const FetchColumn& column) {
 }
 
 }  // namespace
-
-std::vector<ResultColumn> DescribeResult(SQLHSTMT statement) {
-    SQLSMALLINT count = 0;
-    CheckStatement(SQLNumResultCols(statement, &count), statement);
-    std::vector<ResultColumn> columns;
-    std::vector<SQLCHAR> name(256);
-    for (SQLUSMALLINT number = 1;
-         number <= static_cast<SQLUSMALLINT>(std::max<SQLSMALLINT>(count, 0)); ++number) {
-        OdbcColumnType type;
-        SQLSMALLINT nameLength = 0;
-        SQLSMALLINT nullable = 0;
-        auto describe = [&] {
-            CheckStatement(SQLDescribeCol(statement, number, name.data(),
-                                          static_cast<SQLSMALLINT>(name.size()), &nameLength,
-                                          &type.type, &type.size, &type.digits, &nullable),
-                           statement);
-        };
-        describe();
-        if (static_cast<std::size_t>(nameLength) >= name.size()) {
-            name.resize(static_cast<std::size_t>(nameLength) + 1);
-            describe();
-        }
-        if (type.type == SQL_TINYINT || type.type == SQL_SMALLINT) {
-            type.isUnsigned = AttributeIsTrue(statement, number, SQL_DESC_UNSIGNED);
-        } else if (type.type == SQL_INTEGER) {
-            type.autoIncrement = AttributeIsTrue(statement, number, SQL_DESC_AUTO_UNIQUE_VALUE);
-        }
-        const auto length = std::min(static_cast<std::size_t>(std::max<SQLSMALLINT>(nameLength, 0)),
-                                     name.size() - 1);
-        columns.push_back(
-            {std::string(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length)), number,
-             ErpColumnKind(type), type.size});
-    }
-    return columns;
-}
 
 void ErpRows::Clear() {
     values_ = {};
