@@ -15,7 +15,7 @@ namespace {
 constexpr SQLSMALLINT kSsVariant = -150;
 constexpr SQLSMALLINT kSsTime2 = -154;
 
-Kind DecimalKind(const OdbcColumnType& column) {
+Kind DecimalKind(const OdbcColumnFacts& column) {
     // SQL Server's OLE DB provider reports decimal and numeric columns alike, so both follow
     // the rule for numeric ones. A precision of 0 means the driver does not know it.
     if (column.digits == 0 && column.size > 0 && column.size < 10)
@@ -37,7 +37,7 @@ void CheckStatement(SQLRETURN rc, SQLHSTMT statement) {
 
 }  // namespace
 
-std::optional<Kind> ErpColumnKind(const OdbcColumnType& column) {
+std::optional<Kind> ErpColumnKind(const OdbcColumnFacts& column) {
     switch (column.type) {
         case SQL_CHAR:
             return Kind::FixedChar;
@@ -99,13 +99,13 @@ std::vector<ResultColumn> DescribeResult(SQLHSTMT statement) {
     std::vector<SQLCHAR> name(256);
     for (SQLUSMALLINT number = 1;
          number <= static_cast<SQLUSMALLINT>(std::max<SQLSMALLINT>(count, 0)); ++number) {
-        OdbcColumnType type;
+        OdbcColumnFacts facts;
         SQLSMALLINT nameLength = 0;
         SQLSMALLINT nullable = 0;
         auto describe = [&] {
             CheckStatement(SQLDescribeCol(statement, number, name.data(),
                                           static_cast<SQLSMALLINT>(name.size()), &nameLength,
-                                          &type.type, &type.size, &type.digits, &nullable),
+                                          &facts.type, &facts.size, &facts.digits, &nullable),
                            statement);
         };
         describe();
@@ -113,16 +113,16 @@ std::vector<ResultColumn> DescribeResult(SQLHSTMT statement) {
             name.resize(static_cast<std::size_t>(nameLength) + 1);
             describe();
         }
-        if (type.type == SQL_TINYINT || type.type == SQL_SMALLINT) {
-            type.isUnsigned = AttributeIsTrue(statement, number, SQL_DESC_UNSIGNED);
-        } else if (type.type == SQL_INTEGER) {
-            type.autoIncrement = AttributeIsTrue(statement, number, SQL_DESC_AUTO_UNIQUE_VALUE);
+        if (facts.type == SQL_TINYINT || facts.type == SQL_SMALLINT) {
+            facts.isUnsigned = AttributeIsTrue(statement, number, SQL_DESC_UNSIGNED);
+        } else if (facts.type == SQL_INTEGER) {
+            facts.autoIncrement = AttributeIsTrue(statement, number, SQL_DESC_AUTO_UNIQUE_VALUE);
         }
         const auto length = std::min(static_cast<std::size_t>(std::max<SQLSMALLINT>(nameLength, 0)),
                                      name.size() - 1);
         columns.push_back(
             {std::string(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length)), number,
-             ErpColumnKind(type), type.size});
+             ErpColumnKind(facts), facts.size});
     }
     return columns;
 }

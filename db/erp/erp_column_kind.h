@@ -11,7 +11,7 @@
 namespace zv {
 
 // What an ODBC driver says about a result column that decides its kind.
-struct OdbcColumnType {
+struct OdbcColumnFacts {
     SQLSMALLINT type = 0;    // concise SQL type
     SQLULEN size = 0;        // column size: characters, digits or bytes
     SQLSMALLINT digits = 0;  // decimal digits (scale)
@@ -20,7 +20,7 @@ struct OdbcColumnType {
 };
 
 // The kind of a result column; none for a type the ERP queries leave out of their columns.
-std::optional<Kind> ErpColumnKind(const OdbcColumnType& column);
+std::optional<Kind> ErpColumnKind(const OdbcColumnFacts& column);
 
 // One column of a result as the driver describes it.
 struct ResultColumn {

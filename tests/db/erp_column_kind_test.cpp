@@ -13,7 +13,7 @@ namespace zv {
 namespace {
 
 struct KindCase {
-    OdbcColumnType column;
+    OdbcColumnFacts column;
     std::optional<Kind> kind;
 };
 

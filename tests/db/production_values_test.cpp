@@ -6,8 +6,8 @@
 #include "db/error.h"
 #include "db/ole_date.h"
 #include "db/production/cell_value.h"
-#include "db/production/column_kind.h"
 #include "db/production/insert_statement.h"
+#include "db/production/production_column_kind.h"
 #include "db/production/sql_literal.h"
 
 namespace zv {
@@ -18,7 +18,7 @@ constexpr unsigned kBinary = 63;
 
 struct KindCase {
     const char* column;
-    ColumnFacts facts;
+    MysqlColumnFacts facts;
     Kind kind;
 };
 
@@ -29,7 +29,7 @@ void PrintTo(const KindCase& c, std::ostream* os) {
 class ColumnKindTest : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(ColumnKindTest, GivesTheKindOfItsType) {
-    EXPECT_EQ(KindName(ColumnKind(GetParam().facts)), KindName(GetParam().kind));
+    EXPECT_EQ(KindName(ProductionColumnKind(GetParam().facts)), KindName(GetParam().kind));
 }
 
 // Metadata as the server sends it for each column type (connection character set utf8).
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct CellCase {
     const char* name;
-    ColumnFacts facts;
+    MysqlColumnFacts facts;
     std::string cell;
     Value value;
 };
@@ -90,7 +90,7 @@ class CellValueTest : public ::testing::TestWithParam<CellCase> {};
 
 TEST_P(CellValueTest, ReadsTheServersText) {
     const CellCase& c = GetParam();
-    const Value v = CellValue(c.facts, ColumnKind(c.facts), c.cell);
+    const Value v = CellValue(c.facts, ProductionColumnKind(c.facts), c.cell);
     ASSERT_EQ(v.index(), c.value.index());
     if (const auto* d = std::get_if<double>(&v)) {
         EXPECT_NEAR(*d, std::get<double>(c.value), 1e-9);
@@ -99,12 +99,12 @@ TEST_P(CellValueTest, ReadsTheServersText) {
     }
 }
 
-const ColumnFacts kVarchar{MYSQL_TYPE_VAR_STRING, 0, kUtf8, 0, 300};
-const ColumnFacts kInt{MYSQL_TYPE_LONG, NUM_FLAG, kBinary, 0, 11};
-const ColumnFacts kDouble{MYSQL_TYPE_DOUBLE, NUM_FLAG, kBinary, 31, 22};
-const ColumnFacts kDecimal{MYSQL_TYPE_NEWDECIMAL, NUM_FLAG, kBinary, 2, 12};
-const ColumnFacts kDate{MYSQL_TYPE_DATE, BINARY_FLAG, kBinary, 0, 10};
-const ColumnFacts kDateTime{MYSQL_TYPE_DATETIME, BINARY_FLAG, kBinary, 0, 26};
+const MysqlColumnFacts kVarchar{MYSQL_TYPE_VAR_STRING, 0, kUtf8, 0, 300};
+const MysqlColumnFacts kInt{MYSQL_TYPE_LONG, NUM_FLAG, kBinary, 0, 11};
+const MysqlColumnFacts kDouble{MYSQL_TYPE_DOUBLE, NUM_FLAG, kBinary, 31, 22};
+const MysqlColumnFacts kDecimal{MYSQL_TYPE_NEWDECIMAL, NUM_FLAG, kBinary, 2, 12};
+const MysqlColumnFacts kDate{MYSQL_TYPE_DATE, BINARY_FLAG, kBinary, 0, 10};
+const MysqlColumnFacts kDateTime{MYSQL_TYPE_DATETIME, BINARY_FLAG, kBinary, 0, 26};
 
 INSTANTIATE_TEST_SUITE_P(
     TextProtocol, CellValueTest,
