@@ -91,7 +91,7 @@ TEST(ErpColumnKindTest, DeclaredFieldsAcceptTheirColumnKinds) {
         {Kind::DateTime, {Kind::DateTime, Kind::Date, Kind::Time}},
     };
     for (const auto& c : cases) {
-        for (int k = 0; k <= static_cast<int>(Kind::DataSet); ++k) {
+        for (int k = 0; k <= static_cast<int>(Kind::Variant); ++k) {
             const auto column = static_cast<Kind>(k);
             const bool expected = std::ranges::find(c.accepted, column) != c.accepted.end();
             EXPECT_EQ(ErpAccepts(c.field, column), expected)
