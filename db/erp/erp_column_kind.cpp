@@ -42,11 +42,12 @@ std::optional<Kind> ErpColumnKind(const OdbcColumnFacts& column) {
         case SQL_CHAR:
             return Kind::FixedChar;
         case SQL_VARCHAR:
-            return Kind::String;
+            // Microsoft's driver reports varchar(max) as varchar of size 0; it is long text.
+            return column.size == 0 ? Kind::Memo : Kind::String;
         case SQL_WCHAR:
             return Kind::FixedWideChar;
         case SQL_WVARCHAR:
-            return Kind::WideString;
+            return column.size == 0 ? Kind::WideMemo : Kind::WideString;
         case SQL_LONGVARCHAR:
             return Kind::Memo;
         case SQL_WLONGVARCHAR:

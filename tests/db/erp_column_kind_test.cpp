@@ -27,6 +27,8 @@ TEST(ErpColumnKindTest, DriverTypesMapOntoColumnKinds) {
         {{SQL_VARCHAR, 20}, Kind::String},
         {{SQL_WCHAR, 10}, Kind::FixedWideChar},
         {{SQL_WVARCHAR, 4000}, Kind::WideString},
+        {{SQL_VARCHAR, 0}, Kind::Memo},       // SQL Server's varchar(max)
+        {{SQL_WVARCHAR, 0}, Kind::WideMemo},  // SQL Server's nvarchar(max)
         {{SQL_LONGVARCHAR, 8190}, Kind::Memo},
         {{SQL_WLONGVARCHAR, 0}, Kind::WideMemo},
         {{SQL_SMALLINT, 5}, Kind::SmallInt},
