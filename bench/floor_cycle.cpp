@@ -13,6 +13,7 @@
 #include "bench/mysql_link.h"
 #include "bench/odbc.h"
 #include "db/erp/erp_queries.h"
+#include "db/erp/odbc_check.h"
 #include "db/production/production_tables.h"
 #include "platform/error.h"
 #include "sync/merge_statements.h"
@@ -245,7 +246,7 @@ class BlockReader {
 std::int64_t Copy(OdbcLink& erp, MysqlLink& production, std::string_view query,
                   std::span<const Column> columns, std::string_view clear,
                   std::string_view targetQuery, std::string_view insertHead) {
-    OdbcCursor cursor(erp);
+    OdbcStatement cursor(erp.Connection());
     cursor.ExecDirect(query);
     BlockReader reader(cursor.Get(), columns);
     if (!reader.Next())

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "db/production/cell_value.h"
-#include "db/production/column_kind.h"
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
+#include "db/production/production_column_kind.h"
 #include "db/production/production_connection.h"
 #include "db/production/sql_literal.h"
 #include "platform/error.h"
@@ -70,8 +70,9 @@ std::vector<ColumnInfo> ProductionDataset::Execute() {
     const auto fields = result_->Fields();
     std::vector<ColumnInfo> columns;
     for (const MYSQL_FIELD& f : fields) {
-        facts_.push_back(FactsOf(f));
-        columns.push_back({std::string(Text(f.name, f.name_length)), ColumnKind(facts_.back())});
+        facts_.push_back(DescribeField(f));
+        columns.push_back(
+            {std::string(Text(f.name, f.name_length)), ProductionColumnKind(facts_.back())});
         targets_.push_back({std::string(Text(f.org_name, f.org_name_length)), columns.back().kind});
     }
     table_ = TargetTable(fields);

@@ -15,7 +15,7 @@ namespace zv {
 
 class MysqlResult;
 class ProductionConnection;
-struct ColumnFacts;
+struct MysqlColumnFacts;
 
 // A dataset on the production connection. Open transfers the whole result; a posted row is
 // inserted at once and not kept, only counted.
@@ -43,7 +43,7 @@ class ProductionDataset : public Dataset {
 
     ProductionConnection* connection_;
     std::unique_ptr<MysqlResult> result_;
-    std::vector<ColumnFacts> facts_;
+    std::vector<MysqlColumnFacts> facts_;
     std::vector<InsertColumn> targets_;
     std::string table_;       // quoted; empty when the result is not the columns of one table
     std::string insertHead_;  // what every posted row's statement starts with
