@@ -7,6 +7,7 @@
 #include "config/config_file.h"
 #include "db/erp/erp_queries.h"
 #include "db/production/production_tables.h"
+#include "db/production/production_transaction.h"
 #include "db/text.h"
 #include "platform/code_page.h"
 #include "platform/executable.h"
@@ -97,6 +98,9 @@ CycleSummary TForm1::temporizadorTimer(Timer& /*Sender*/) {
 
     // From here the cycle writes; a failure leaves the timer off until a restart.
     temporizador.Enabled(false);
+    // Other sessions see the previous cycle's tables until the commit; a failure on the way
+    // rolls every write of this cycle back.
+    ProductionTransaction transaction(DBmanufab);
     merge::Run(qaux, merge::kSnapshotClear);
     CopyRows(sqlpedpendientes, pedpendientes, kLineCopy, stillAlive);
 
@@ -116,6 +120,7 @@ CycleSummary TForm1::temporizadorTimer(Timer& /*Sender*/) {
         summary.orders = merge::Run(qaux, merge::kOrderInsert);
     if (merge::Ask(qaux, merge::kSnapshotQuery))
         summary.orderLines = merge::Run(qaux, merge::kLineInsert);
+    transaction.Commit();
 
     temporizador.Enabled(true);
     return summary;

@@ -148,8 +148,9 @@ TEST_F(ServiceTest, FailureThatLeavesTheTimerOffStopsThePingsAndARestartRepairs)
         EXPECT_NE(run.err.find("zovudevoziz: pedpendientes: Field 'numlinea' not found"),
                   std::string::npos)
             << run.err;
-        // Half done: the snapshot was cleared, the new line never reached production.
-        EXPECT_EQ(Table("pedidospendientes").size(), 0u);
+        // Rolled back: the snapshot keeps the first cycle's lines, the new one never reached
+        // production.
+        EXPECT_EQ(Table("pedidospendientes").size(), 2u);
         EXPECT_EQ(Table("lineaspedidos").size(), 2u);
     }
 
