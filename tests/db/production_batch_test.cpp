@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "db/error.h"
 #include "db/production/production_tables.h"
 #include "db/production/production_transaction.h"
+#include "db/production/sql_error.h"
 #include "db/text.h"
 #include "tests/db/production_fixture.h"
+#include "tests/support/thrown.h"
 
 namespace zv {
 namespace {
@@ -190,16 +191,8 @@ TEST_F(ProductionBatchTest, ARefusedValueFailsAtItsPostAndTheHeldRowsStillGo) {
     PostLine(lines, 2);
     lines.Append();
     lines.FieldByName("cantidad").AsFloat(std::numeric_limits<double>::quiet_NaN());
-    EXPECT_THROW(
-        {
-            try {
-                lines.Post();
-            } catch (const Error& e) {
-                EXPECT_STREQ(e.what(), "pedpendientes: Field 'cantidad' holds no finite number");
-                throw;
-            }
-        },
-        Error);
+    EXPECT_EQ(test::ThrownText<Error>([&] { lines.Post(); }),
+              "pedpendientes: Field 'cantidad' holds no finite number");
     EXPECT_EQ(lines.GetState(), Dataset::State::Insert);
     lines.Close();
     transaction.Commit();
@@ -216,14 +209,11 @@ TEST_F(ProductionBatchTest, ARowTheServerRefusesInABatchFailsWithItsText) {
         PostLine(lines, 1);
         PostLine(lines, 2);
         PostLine(lines, 1);
-        try {
-            transaction.Commit();
-            ADD_FAILURE() << "committed a duplicate key";
-        } catch (const SqlError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("SQL Error: Duplicate entry ", 0), 0u)
-                << e.what();
-            EXPECT_EQ(e.Number(), 1062);
-        }
+        const auto refused = test::Thrown<SqlError>([&] { transaction.Commit(); });
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(std::string(refused->what()).rfind("SQL Error: Duplicate entry ", 0), 0u)
+            << refused->what();
+        EXPECT_EQ(refused->Number(), 1062);
     }
     EXPECT_EQ(Scalar("select count(*) from " + table), "0");
 }
