@@ -1,6 +1,6 @@
-// The production server killed in the middle of a cycle: the error is reported, the timer stays
-// off, and after the server is back one cycle of a restarted program leaves every production
-// table exactly as a cycle without the fault would have.
+// The production server killed in the middle of a cycle: the error is reported, the attempts
+// after it fail while the server is away, and after the server is back one cycle of a restarted
+// program leaves every production table exactly as a cycle without the fault would have.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,7 +45,9 @@ TEST_P(ProductionCrashTest, ARestartedCycleEndsAsOneWithoutTheFault) {
     EXPECT_EQ(crashed.exitCode, 3) << crashed.err;
     EXPECT_NE(crashed.err.find("zovudevoziz: SQL Error: Lost connection"), std::string::npos)
         << crashed.err;
-    EXPECT_NE(crashed.err.find("failed; timer off"), std::string::npos) << crashed.err;
+    // With the server gone every further attempt fails too, each after a longer pause.
+    EXPECT_NE(crashed.err.find("cycle 5: failed; next attempt in 320 ms"), std::string::npos)
+        << crashed.err;
     // What committed before the crash stays; the statement it cut short left nothing.
     if (c.copy) {
         EXPECT_EQ(Table(c.table).size(), static_cast<std::size_t>(c.rows));
