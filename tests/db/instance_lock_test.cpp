@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "db/production/lost_link.h"
+#include "db/production/mysql_session.h"
 #include "db/production/sql_error.h"
 #include "platform/error.h"
 #include "tests/db/production_fixture.h"
