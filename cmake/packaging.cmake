@@ -1,6 +1,6 @@
 # Installation layout and the Debian package.
 #
-#   cmake --install build [--prefix DIR]   program, manual page, systemd unit, example config.ini
+#   cmake --install build [--prefix DIR]   program, manual page, systemd units, example config.ini
 #   (cd build && cpack -G DEB)             zovudevoziz_<version>_<arch>.deb for prefix /usr
 include(GNUInstallDirs)
 
@@ -72,14 +72,17 @@ install(CODE [[
                         "\"'\\%$;: ${CMAKE_INSTALL_FULL_BINDIR}, ${ZV_CONFIG_DIR}")
   endif()
 
-  # One staging file per prefix, so that installs into several prefixes do not meet.
+  # One staging file per prefix, so that installs into several prefixes do not meet. The
+  # template unit runs one instance per configuration file.
   string(SHA1 zv_key "${CMAKE_INSTALL_PREFIX}")
-  set(zv_unit "${ZV_STAGING_DIR}/${zv_key}/zovudevoziz.service")
-  file(READ "${ZV_SOURCE_DIR}/dist/zovudevoziz.service" zv_template)
-  string(CONFIGURE "${zv_template}" zv_text @ONLY)
-  file(WRITE "${zv_unit}" "${zv_text}")
-  file(INSTALL "${zv_unit}" DESTINATION "${CMAKE_INSTALL_PREFIX}/lib/systemd/system"
-       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  foreach(zv_name zovudevoziz.service zovudevoziz@.service)
+    set(zv_unit "${ZV_STAGING_DIR}/${zv_key}/${zv_name}")
+    file(READ "${ZV_SOURCE_DIR}/dist/${zv_name}" zv_template)
+    string(CONFIGURE "${zv_template}" zv_text @ONLY)
+    file(WRITE "${zv_unit}" "${zv_text}")
+    file(INSTALL "${zv_unit}" DESTINATION "${CMAKE_INSTALL_PREFIX}/lib/systemd/system"
+         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endforeach()
 
   # config.ini holds a password: mode 0600 from the start. One that is already there is the
   # site's own and is never replaced by the example.

@@ -1,6 +1,7 @@
-// The production server killed in the middle of a cycle: the error is reported, the timer stays
-// off, the server's recovery leaves every production table as the cycle before left it, and
-// one cycle of a restarted program leaves them exactly as a cycle without the fault would have.
+// The production server killed in the middle of a cycle: the error is reported, the attempts
+// after it fail while the server is away, the server's recovery leaves every production table as
+// the cycle before left it, and one cycle of a restarted program leaves them exactly as a cycle
+// without the fault would have.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,7 +45,9 @@ TEST_P(ProductionCrashTest, ARestartedCycleEndsAsOneWithoutTheFault) {
     EXPECT_EQ(crashed.exitCode, 3) << crashed.err;
     EXPECT_NE(crashed.err.find("zovudevoziz: SQL Error: Lost connection"), std::string::npos)
         << crashed.err;
-    EXPECT_NE(crashed.err.find("failed; timer off"), std::string::npos) << crashed.err;
+    // With the server gone every further attempt fails too, each after a longer pause.
+    EXPECT_NE(crashed.err.find("cycle 5: failed; next attempt in 320 ms"), std::string::npos)
+        << crashed.err;
     // The cycle's transaction never committed: nothing of it survives the crash.
     EXPECT_EQ(AllTables(), previous);
 

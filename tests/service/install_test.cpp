@@ -112,6 +112,13 @@ TEST(InstallTest, PutsEveryFileInItsPlaceWithItsMode) {
         EXPECT_EQ(ExecStart(text), "ExecStart=" + bin + "/zovudevoziz --headless --config " +
                                        layout.configDir + "/config.ini");
         EXPECT_EQ(text.find('@'), std::string::npos) << "a placeholder left:\n" << text;
+        // The template: one instance per configuration file beside config.ini.
+        const fs::path instances = root / "lib/systemd/system/zovudevoziz@.service";
+        EXPECT_EQ(Mode(instances), "-rw-r--r--");
+        const std::string each = Read(instances);
+        EXPECT_EQ(ExecStart(each), "ExecStart=" + bin + "/zovudevoziz --headless --config " +
+                                       layout.configDir + "/%i.ini");
+        EXPECT_EQ(each.find('@'), std::string::npos) << "a placeholder left:\n" << each;
 
         const fs::path manual = root / "share/man/man1/zovudevoziz.1.gz";
         EXPECT_EQ(Mode(manual), "-rw-r--r--");
@@ -241,6 +248,7 @@ TEST_F(PackageTest, HoldsTheFilesForUsrAndEtc) {
                          {"./usr/share/doc/zovudevoziz/changelog.gz", "-rw-r--r-- root/root"},
                          {"./usr/share/doc/zovudevoziz/copyright", "-rw-r--r-- root/root"},
                          {"./usr/share/lintian/overrides/zovudevoziz", "-rw-r--r-- root/root"},
+                         {"./usr/lib/systemd/system/zovudevoziz@.service", "-rw-r--r-- root/root"},
                          {"./usr/share/man/man1/zovudevoziz.1.gz", "-rw-r--r-- root/root"}}));
     EXPECT_EQ(ExecStart(Read(dir_ / "data/usr/lib/systemd/system/zovudevoziz.service")),
               "ExecStart=/usr/bin/zovudevoziz --headless --config /etc/zovudevoziz/config.ini");
