@@ -8,8 +8,10 @@
 #include "db/production/insert_statement.h"
 #include "db/production/mysql_session.h"
 #include "db/production/production_column_kind.h"
+#include "db/production/sql_error.h"
 #include "db/production/sql_literal.h"
 #include "platform/error.h"
+#include "tests/support/thrown.h"
 
 namespace zv {
 namespace {
@@ -178,14 +180,9 @@ TEST(InsertStatement, WritesEveryColumnWithItsLiteral) {
 TEST(EscapedLength, RefusesWhatTheClientLibraryCouldNotEscape) {
     EXPECT_EQ(EscapedLength(0, 1), 0u);
     EXPECT_EQ(EscapedLength(6, 7), 6u);
-    try {
-        EscapedLength(static_cast<unsigned long>(-1), 7);
-        ADD_FAILURE() << "accepted a failed escape";
-    } catch (const SqlError& e) {
-        EXPECT_STREQ(e.what(),
-                     "SQL Error: The client library cannot escape text while the server's "
-                     "sql_mode holds NO_BACKSLASH_ESCAPES");
-    }
+    EXPECT_EQ(test::ThrownText<SqlError>([] { EscapedLength(static_cast<unsigned long>(-1), 7); }),
+              "SQL Error: The client library cannot escape text while the server's sql_mode holds "
+              "NO_BACKSLASH_ESCAPES");
     EXPECT_THROW(EscapedLength(7, 7), SqlError);
 }
 
