@@ -17,13 +17,8 @@
 namespace zv {
 namespace {
 
+using test::kPendientesColumns;
 using test::OwnedDecl;
-
-constexpr const char* kPendientesColumns =
-    "ide varchar(20) not null, ids varchar(4) not null, idanyo int not null, "
-    "idped int not null, idlinped int not null, numlinea int not null, "
-    "idart varchar(40) not null, cantidad double not null, desart varchar(100), "
-    "observaciones varchar(100), primary key (ide, ids, idanyo, idped, idlinped)";
 
 constexpr int kRows = 1200;  // more than one batch as the program sends them
 
