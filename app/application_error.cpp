@@ -3,7 +3,6 @@
 #include <cxxabi.h>
 
 #include <QFile>
-#include <QMessageBox>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -44,9 +43,7 @@ void ShowApplicationError(bool desktop, const std::exception& error, const void*
                                               QString::fromUtf8(error.what()));
     const QString caption = QStringLiteral("Application Error");
     if (desktop) {
-        QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
-        box.setWindowModality(Qt::ApplicationModal);
-        box.exec();
+        ExecErrorMessageBox(caption, text, nullptr);
     } else {
         StandardErrorBox().Show(caption, text);
     }

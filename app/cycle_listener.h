@@ -3,14 +3,18 @@
 #include <optional>
 
 #include "app/cycle_summary.h"
+#include "app/sync_state.h"
 
 namespace zv::app {
 
-// Hears of the end of every cycle: its summary, or none when it failed.
+// Hears of the end of every cycle: its summary, or none when it failed, and the milliseconds
+// until the next one is due.
 class CycleListener {
   public:
     virtual ~CycleListener() = default;
-    virtual void CycleEnded(const std::optional<CycleSummary>& summary, bool timerEnabled) = 0;
+    virtual void CycleEnded(const std::optional<CycleSummary>& summary, int nextIn) = 0;
+    // A cycle started or ended: what the program does now.
+    virtual void StateChanged(const SyncState& /*state*/) {}
 };
 
 }  // namespace zv::app

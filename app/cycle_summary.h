@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 namespace zv::app {
 
@@ -12,6 +13,9 @@ struct CycleSummary {
     long long orders = 0;
     long long orderLines = 0;
     std::chrono::milliseconds duration{0};
+    // Another synchroniser holds the production database: nothing was written.
+    bool standby = false;
+    std::optional<long long> lockHolder;  // its server connection id, when known
 };
 
 }  // namespace zv::app

@@ -8,11 +8,16 @@
 
 namespace zv::app {
 
-void MessageErrorBox::Show(const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+void ExecErrorMessageBox(const QString& title, const QString& text, QWidget* owner) {
+    QMessageBox box(QMessageBox::Critical, title, QString(), QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+}
+
+void MessageErrorBox::Show(const QString& title, const QString& text) {
+    ExecErrorMessageBox(title, text, QApplication::activeWindow());
 }
 
 void StandardErrorBox::Show(const QString& title, const QString& text) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace zv::app {
 
 // Where the program shows an error. Show returns once the user has dismissed it.
@@ -23,6 +25,10 @@ class StandardErrorBox : public ErrorBox {
   public:
     void Show(const QString& title, const QString& text) override;
 };
+
+// The modal message box with the error icon and one OK button that both kinds of error use.
+// Its text is plain: a server message may hold "<b>" or "<br>" and must show as it came.
+void ExecErrorMessageBox(const QString& title, const QString& text, QWidget* owner);
 
 // The record that StandardErrorBox writes, line break included.
 QString ErrorRecord(const QString& title, const QString& text);

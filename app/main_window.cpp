@@ -2,8 +2,10 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QFormLayout>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
 #include <QScreen>
 
 #include "app/application.h"
@@ -20,7 +22,11 @@ constexpr int kFontPixels = 11;  // Tahoma 8 pt at 96 dpi
 
 }  // namespace
 
-MainWindow::MainWindow(Application& application) : application_(application) {
+MainWindow::MainWindow(Application& application)
+    : application_(application),
+      state_(new QLabel(this)),
+      lastCycle_(new QLabel(this)),
+      nextCycle_(new QLabel(this)) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Form1"));
@@ -38,6 +44,37 @@ MainWindow::MainWindow(Application& application) : application_(application) {
     font.setPixelSize(qRound(kFontPixels * scale));
     setFont(font);
     resize(qRound(kClientWidth * scale), qRound(kClientHeight * scale));
+
+    auto* layout = new QFormLayout(this);
+    for (QLabel* label : {state_, lastCycle_, nextCycle_}) {
+        label->setWordWrap(true);
+        label->setTextFormat(Qt::PlainText);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    layout->addRow(QStringLiteral("State:"), state_);
+    layout->addRow(QStringLiteral("Last successful cycle:"), lastCycle_);
+    layout->addRow(QStringLiteral("Next cycle:"), nextCycle_);
+    ShowState(SyncState{});
+}
+
+void MainWindow::ShowState(const SyncState& state) {
+    state_->setText(PhaseText(state));
+    lastCycle_->setText(zv::app::LastCycleText(state));
+    nextCycle_->setText(zv::app::NextCycleText(state));
+    if (isVisible())
+        repaint();
+}
+
+QString MainWindow::StateText() const {
+    return state_->text();
+}
+
+QString MainWindow::LastCycleText() const {
+    return lastCycle_->text();
+}
+
+QString MainWindow::NextCycleText() const {
+    return nextCycle_->text();
 }
 
 void MainWindow::Show(ShowCommand command) {

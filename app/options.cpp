@@ -153,7 +153,7 @@ Production host, user and password and the ERP connection string come from confi
   --headless             run without a window; errors go to standard error
   --interval MS          milliseconds between cycles (default )" +
            std::to_string(defaults.interval) + R"(, at least 1)
-  --cycles N             end after the N-th cycle, or when a cycle leaves the timer off
+  --cycles N             end after the N-th cycle, failed ones included
   --mysql-library PATH   MySQL or MariaDB client library to load
   --mysql-port N         TCP port of the production server (default )" +
            std::to_string(defaults.mysqlPort) + R"()

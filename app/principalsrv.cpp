@@ -1,16 +1,20 @@
 #include "app/principalsrv.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
 #include "app/application.h"
 #include "app/error_box.h"
+#include "app/error_text.h"
 #include "app/main_window.h"
 #include "config/config_file.h"
 #include "config/credentials.h"
 #include "config/file_access.h"
 #include "db/erp/erp_queries.h"
+#include "db/production/lost_link.h"
 #include "db/production/production_tables.h"
+#include "db/production/production_transaction.h"
 #include "db/text.h"
 #include "platform/code_page.h"
 #include "platform/executable.h"
@@ -46,6 +50,7 @@ TForm1::TForm1(Application& application, const CodePage& ansi, FormSettings sett
       ansi_(ansi),
       settings_(std::move(settings)),
       listener_(listener),
+      backoff_(settings_.interval),
       temporizador(application_, settings_.interval, true, [this] { RunCycle(); }),
       dmnegocio(settings_.erpDriver),
       DBmanufab(settings_.mysqlLibrary.empty() ? DefaultLibraryLocation() : settings_.mysqlLibrary,
@@ -55,15 +60,20 @@ TForm1::TForm1(Application& application, const CodePage& ansi, FormSettings sett
       pedpendientes(kPedPendientes, DBmanufab),
       pedidostmp(kPedidosTmp, DBmanufab),
       linpedtmp(kLinPedTmp, DBmanufab),
-      qaux(kQaux, DBmanufab) {
+      qaux(kQaux, DBmanufab),
+      instanceLock_(DBmanufab, "zovudevoziz." + std::string(ProductionConnection::kDatabase)) {
     QObject::connect(&temporizador, &Timer::TickHandled, &temporizador, [this] {
         if (listener_)
-            listener_->CycleEnded(lastCycle_, temporizador.Enabled());
+            listener_->CycleEnded(lastCycle_, temporizador.Interval());
     });
     DBmanufab.Tls({LinkTls(settings_.mysqlTls), settings_.mysqlCa});
     if (settings_.window)
         window_ = std::make_unique<MainWindow>(application_);
     application_.Handle([this] { FormCreate(*this); });
+    state_.next = QDateTime::currentDateTime().addMSecs(std::max(0, temporizador.Remaining()));
+    // The service manager hears from the first cycle on, after the ready message.
+    if (window_)
+        window_->ShowState(state_);
 }
 
 TForm1::~TForm1() = default;
@@ -83,11 +93,65 @@ void TForm1::Warn(const std::string& text) const {
 
 void TForm1::RunCycle() {
     lastCycle_.reset();
+    state_.phase = SyncState::Phase::Running;
+    state_.next = QDateTime();
+    Publish();
     const auto start = std::chrono::steady_clock::now();
-    CycleSummary summary = temporizadorTimer(temporizador);
+    CycleSummary summary;
+    // Reported as ever by the caller; the next attempt comes after a growing pause, and starts
+    // afresh (a cycle rebuilds what an earlier one left half done).
+    try {
+        summary = temporizadorTimer(temporizador);
+    } catch (const std::exception& e) {
+        // A dead link is opened anew by the next cycle, with the same settings.
+        if (LinkLost(e))
+            DBmanufab.Connected(false);
+        Failed(QString::fromUtf8(e.what()));
+        throw;
+    } catch (...) {
+        Failed(QStringLiteral("Unknown exception"));
+        throw;
+    }
     summary.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     lastCycle_ = summary;
+    Retry(backoff_.Succeeded());
+
+    // A cycle that found nothing to write did not ask for the lock: a standby stays one.
+    const bool standby = summary.standby || (summary.lines <= 0 && standby_);
+    standby_ = standby;
+    if (summary.standby)
+        state_.lockHolder = summary.lockHolder;
+    if (!standby) {
+        state_.last =
+            SyncState::LastCycle{QDateTime::currentDateTime(), summary.lines, summary.headers,
+                                 summary.articles + summary.orders + summary.orderLines};
+    }
+    state_.phase = standby ? SyncState::Phase::Standby : SyncState::Phase::Waiting;
+    state_.error.clear();
+    Publish();
+}
+
+void TForm1::Failed(const QString& message) {
+    Retry(backoff_.Failed());
+    state_.phase = SyncState::Phase::Retrying;
+    state_.error = ErrorBoxText(message);
+    Publish();
+}
+
+void TForm1::Retry(int delay) {
+    // Changing the interval restarts the count; the same one keeps the rhythm of the ticks.
+    temporizador.Interval(delay);
+    temporizador.Enabled(true);
+    const int remaining = temporizador.Remaining();
+    state_.next = QDateTime::currentDateTime().addMSecs(remaining >= 0 ? remaining : delay);
+}
+
+void TForm1::Publish() {
+    if (window_)
+        window_->ShowState(state_);
+    if (listener_)
+        listener_->StateChanged(state_);
 }
 
 void TForm1::FormCreate(TForm1& /*Sender*/) {
@@ -140,8 +204,19 @@ CycleSummary TForm1::temporizadorTimer(Timer& /*Sender*/) {
     if (summary.lines <= 0)
         return summary;
 
-    // From here the cycle writes; a failure leaves the timer off until a restart.
+    // One synchroniser at a time writes to a production database; any other stands by.
+    const InstanceLock::State lock = instanceLock_.Take();
+    if (!lock.held) {
+        summary.standby = true;
+        summary.lockHolder = lock.holder;
+        return summary;
+    }
+
+    // From here the cycle writes; the timer stays off until it ends.
     temporizador.Enabled(false);
+    // Other sessions see the previous cycle's tables until the commit; a failure on the way
+    // rolls every write of this cycle back.
+    ProductionTransaction transaction(DBmanufab);
     merge::Run(qaux, merge::kSnapshotClear);
     CopyRows(sqlpedpendientes, pedpendientes, kLineCopy, stillAlive);
 
@@ -161,6 +236,7 @@ CycleSummary TForm1::temporizadorTimer(Timer& /*Sender*/) {
         summary.orders = merge::Run(qaux, merge::kOrderInsert);
     if (merge::Ask(qaux, merge::kSnapshotQuery))
         summary.orderLines = merge::Run(qaux, merge::kLineInsert);
+    transaction.Commit();
 
     temporizador.Enabled(true);
     return summary;

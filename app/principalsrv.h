@@ -4,12 +4,15 @@
 #include <optional>
 #include <string>
 
+#include "app/backoff.h"
 #include "app/cycle_listener.h"
 #include "app/form_settings.h"
 #include "app/options.h"
+#include "app/sync_state.h"
 #include "app/timer.h"
 #include "db/erp/erp_connection.h"
 #include "db/erp/erp_query.h"
+#include "db/production/instance_lock.h"
 #include "db/production/production_connection.h"
 #include "db/production/production_dataset.h"
 
@@ -32,6 +35,7 @@ class TForm1 {
     FormSettings settings_;
     CycleListener* listener_;
     std::optional<CycleSummary> lastCycle_;
+    Backoff backoff_;
 
   public:
     // Builds the components, both connections still closed, then runs FormCreate; an error
@@ -62,8 +66,18 @@ class TForm1 {
     void Show(ShowCommand command);
 
   private:
+    // The timer runs the cycle through here: the pause after it depends on how it ended.
     void RunCycle();
     void Warn(const std::string& text) const;
+    void Failed(const QString& message);
+    void Retry(int delay);
+    // Tells the window and the listener.
+    void Publish();
+
+    SyncState state_;
+    bool standby_ = false;
+
+    InstanceLock instanceLock_;
 
     std::unique_ptr<MainWindow> window_;
 };

@@ -10,6 +10,8 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "app/application_error.h"
@@ -38,6 +40,8 @@ void Print(std::FILE* stream, const std::string& text) {
 int Run(const Options& options, bool desktop) {
     // First, so that a stop request during a slow start-up still ends the program cleanly.
     TerminationSignals stopSignals;
+    // Qt, the drivers and the client library still close down after this function.
+    stopSignals.IgnoreWhenGone();
     std::unique_ptr<CodePage> ansi;
     try {
         ansi = std::make_unique<CodePage>(options.codePage);
@@ -102,16 +106,30 @@ int Main(int argc, char** argv) {
         return 0;
     }
 
-    // Decided before Qt starts: its GUI side aborts the process when there is no display.
-    const bool desktop = !options.headless && DisplayAvailable(std::getenv);
-    // Qt sees no option of ours; it keeps a reference to the count.
-    int qtArgc = 1;
-    char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("zovudevoziz"), nullptr};
+    // Decided before Qt starts: its GUI side aborts the process when it cannot open a display.
+    DisplayChoice display;
+    if (!options.headless) {
+        display = ChooseDisplay(std::getenv, OpenDisplay);
+        if (!display.available && !display.unreachable.empty()) {
+            Print(stderr, program + ": cannot open display " + display.unreachable +
+                              "; running without a window\n");
+        }
+    }
+    const bool desktop = display.available;
+    // Qt sees no option of ours, only the platform that answered; it keeps references to both.
+    std::string platformOption = "-platform";
+    std::vector<char*> qtArgv = {argc > 0 ? argv[0] : const_cast<char*>("zovudevoziz")};
+    if (!display.platform.empty()) {
+        qtArgv.push_back(platformOption.data());
+        qtArgv.push_back(display.platform.data());
+    }
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtArgv.size()) - 1;
     std::unique_ptr<QCoreApplication> qt;
     if (desktop) {
-        qt = std::make_unique<QApplication>(qtArgc, qtArgv);
+        qt = std::make_unique<QApplication>(qtArgc, qtArgv.data());
     } else {
-        qt = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+        qt = std::make_unique<QCoreApplication>(qtArgc, qtArgv.data());
     }
     try {
         return Run(options, desktop);

@@ -11,28 +11,58 @@ namespace zv::app {
 RunControl::RunControl(Application& application, std::optional<int> cycles, bool verbose)
     : application_(application), cycles_(cycles), verbose_(verbose) {}
 
-void RunControl::CycleEnded(const std::optional<CycleSummary>& summary, bool timerEnabled) {
+void RunControl::CycleEnded(const std::optional<CycleSummary>& summary, int nextIn) {
     ++ended_;
-    const QString line = CycleLine(ended_, summary, timerEnabled);
-    application_.Notifier().Status(line.toStdString());
-    if (verbose_) {
-        const QByteArray record = ErrorRecord(application_.Title(), line).toUtf8();
-        std::fwrite(record.constData(), 1, static_cast<std::size_t>(record.size()), stderr);
-        std::fflush(stderr);
-    }
-    if (cycles_ && (ended_ >= *cycles_ || !timerEnabled)) {
+    const QString line = CycleLine(ended_, summary, nextIn);
+    if (summary && summary->standby && !standby_)
+        Write(StandbyNotice(summary->lockHolder));
+    if (summary && summary->lines > 0)
+        standby_ = summary->standby;
+    if (verbose_)
+        Write(line);
+    if (cycles_ && ended_ >= *cycles_) {
         ranOut_ = true;
         application_.Terminate();
     }
+}
+
+void RunControl::StateChanged(const SyncState& state) {
+    application_.Notifier().Status(StatusLine(state).toStdString());
+}
+
+void RunControl::Write(const QString& line) const {
+    const QByteArray record = ErrorRecord(application_.Title(), line).toUtf8();
+    std::fwrite(record.constData(), 1, static_cast<std::size_t>(record.size()), stderr);
+    std::fflush(stderr);
 }
 
 int RunControl::ExitCode() const {
     return ranOut_ && application_.ErrorsShown() > 0 ? 3 : 0;
 }
 
-QString CycleLine(int number, const std::optional<CycleSummary>& summary, bool timerEnabled) {
+namespace {
+
+QString Holder(const std::optional<long long>& holder) {
+    return holder ? QStringLiteral("connection %1").arg(*holder)
+                  : QStringLiteral("another connection");
+}
+
+}  // namespace
+
+QString StandbyNotice(const std::optional<long long>& holder) {
+    return QStringLiteral(
+               "standby: another synchroniser (%1) is writing to the production database; this "
+               "one writes nothing and takes over when it stops")
+        .arg(Holder(holder));
+}
+
+QString CycleLine(int number, const std::optional<CycleSummary>& summary, int nextIn) {
     QString line = QStringLiteral("cycle %1: ").arg(number);
-    if (summary) {
+    if (summary && summary->standby) {
+        line += QStringLiteral("%1 pending lines; standby, %2 holds the production database")
+                    .arg(summary->lines)
+                    .arg(Holder(summary->lockHolder));
+    } else if (summary) {
         line += QStringLiteral(
                     "%1 pending lines, %2 headers; added %3 articles, %4 orders, "
                     "%5 order lines; %6 ms")
@@ -43,10 +73,8 @@ QString CycleLine(int number, const std::optional<CycleSummary>& summary, bool t
                     .arg(summary->orderLines)
                     .arg(static_cast<qlonglong>(summary->duration.count()));
     } else {
-        line += QStringLiteral("failed");
+        line += QStringLiteral("failed; next attempt in %1 ms").arg(nextIn);
     }
-    if (!timerEnabled)
-        line += QStringLiteral("; timer off");
     return line;
 }
 

@@ -10,27 +10,36 @@ namespace zv::app {
 class Application;
 
 // Follows the cycles for the command line: --verbose writes a line after each, --cycles ends
-// the program after the N-th or after one that left the timer off; the service manager hears
-// the status after each.
+// the program after the N-th, failed ones included; the service manager hears the state
+// whenever it changes.
 class RunControl : public CycleListener {
   public:
     RunControl(Application& application, std::optional<int> cycles, bool verbose);
 
-    void CycleEnded(const std::optional<CycleSummary>& summary, bool timerEnabled) override;
+    void CycleEnded(const std::optional<CycleSummary>& summary, int nextIn) override;
+    void StateChanged(const SyncState& state) override;
 
     // Once the event loop has ended: 3 when --cycles ran out and an error had been shown, else 0.
     int ExitCode() const;
 
   private:
+    // One record on standard error.
+    void Write(const QString& line) const;
+
     Application& application_;
     std::optional<int> cycles_;
     bool verbose_;
     int ended_ = 0;
     bool ranOut_ = false;
+    bool standby_ = false;  // said so once already
 };
 
 // "cycle 3: 12 pending lines, 4 headers; added 2 articles, 1 orders, 12 order lines; 35 ms";
-// "cycle 4: failed"; "; timer off" follows when the cycle left the timer off.
-QString CycleLine(int number, const std::optional<CycleSummary>& summary, bool timerEnabled);
+// "cycle 4: failed; next attempt in 20000 ms";
+// "cycle 5: 12 pending lines; standby, connection 42 holds the production database".
+QString CycleLine(int number, const std::optional<CycleSummary>& summary, int nextIn);
+
+// Said once on standard error when the program starts to stand by.
+QString StandbyNotice(const std::optional<long long>& holder);
 
 }  // namespace zv::app

@@ -33,6 +33,8 @@ class Timer : public QObject {
     void OnTimer(std::function<void()> handler);
 
     bool TickHeld() const { return held_; }
+    // Milliseconds until the next tick falls due; -1 while the timer is off.
+    int Remaining() const { return timer_.remainingTime(); }
 
   signals:
     // A tick ran the handler, which has returned or whose error box has been closed.

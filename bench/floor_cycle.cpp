@@ -13,6 +13,7 @@
 #include "bench/mysql_link.h"
 #include "bench/odbc.h"
 #include "db/erp/erp_queries.h"
+#include "db/erp/odbc_check.h"
 #include "db/production/production_tables.h"
 #include "platform/error.h"
 #include "sync/merge_statements.h"
@@ -43,7 +44,7 @@ constexpr Column kLineColumns[] = {
 };
 constexpr std::string_view kLineInsertHead =
     "INSERT INTO pedidospendientes (ide, ids, idanyo, idped, idlinped, numlinea, idart, "
-    "cantidad, desart, observaciones) VALUES (";
+    "cantidad, desart, observaciones) VALUES ";
 
 constexpr Column kHeaderColumns[] = {
     {Form::Text, 20}, {Form::Text, 4},   {Form::Whole},     {Form::Rounded},
@@ -52,7 +53,7 @@ constexpr Column kHeaderColumns[] = {
 };
 constexpr std::string_view kHeaderInsertHead =
     "INSERT INTO pedidostmp (ide, idser, anyo, id, fechapedido, fechaentrega, nomcliente, "
-    "direnvio, codpostenvio, poblacionenvio, provinciaenvio, observaciones) VALUES (";
+    "direnvio, codpostenvio, poblacionenvio, provinciaenvio, observaciones) VALUES ";
 
 constexpr std::size_t kRowsPerBlock = 256;
 constexpr SQLULEN kWidestText = 8000;
@@ -240,36 +241,90 @@ class BlockReader {
     SQLULEN fetched_ = 0;
 };
 
-// Runs an ERP query and, when it returns rows, `clear`, the target's own query, then one
-// INSERT per row. Returns the rows copied.
+// The rows of one copy as statements: one INSERT a row, or multi-row INSERTs bounded as the
+// program bounds them.
+class Inserts {
+  public:
+    Inserts(MysqlLink& production, std::string_view head, const FloorBatch* batch)
+        : production_(production), head_(head), batch_(batch) {}
+
+    void Add(const std::string& values) {
+        if (batch_ == nullptr) {
+            statement_.assign(head_);
+            statement_ += values;
+            Send(1);
+            return;
+        }
+        if (rows_ > 0 && statement_.size() + 1 + values.size() > batch_->bytes)
+            Send(rows_);
+        if (rows_ == 0) {
+            statement_.assign(head_);
+        } else {
+            statement_ += ',';
+        }
+        statement_ += values;
+        ++rows_;
+        if (rows_ >= batch_->rows || statement_.size() >= batch_->bytes)
+            Send(rows_);
+    }
+    void Finish() {
+        if (rows_ > 0)
+            Send(rows_);
+    }
+
+  private:
+    void Send(std::size_t rows) {
+        production_.Run(statement_);
+        if (production_.AffectedRows() != rows)
+            throw Error("floor: an INSERT did not add its rows");
+        rows_ = 0;
+    }
+
+    MysqlLink& production_;
+    std::string_view head_;
+    const FloorBatch* batch_;
+    std::string statement_;
+    std::size_t rows_ = 0;
+};
+
+// Runs an ERP query and, when it returns rows, `begin` (when not empty), `clear`, the target's
+// own query, then the INSERTs of its rows. Returns the rows copied.
 std::int64_t Copy(OdbcLink& erp, MysqlLink& production, std::string_view query,
-                  std::span<const Column> columns, std::string_view clear,
-                  std::string_view targetQuery, std::string_view insertHead) {
-    OdbcCursor cursor(erp);
+                  std::span<const Column> columns, std::string_view begin, std::string_view clear,
+                  std::string_view targetQuery, std::string_view insertHead, FloorBatch* batch) {
+    OdbcStatement cursor(erp.Connection());
     cursor.ExecDirect(query);
     BlockReader reader(cursor.Get(), columns);
     if (!reader.Next())
         return 0;
+    if (!begin.empty())
+        production.Run(begin);
     production.Run(clear);
     production.Count(targetQuery);
-    std::string statement;
+    if (batch != nullptr && batch->bytes == 0) {
+        // As the program: the server's packet size, once per connection, at the first row.
+        const std::size_t packet = std::stoull(production.Scalar("select @@max_allowed_packet"));
+        batch->bytes = std::min(batch->wantedBytes, packet / 4);
+    }
+    Inserts inserts(production, insertHead, batch);
+    std::string values;
     Scratch scratch;
     std::int64_t rows = 0;
     do {
         for (std::size_t r = 0; r < reader.Rows(); ++r) {
-            statement.assign(insertHead);
+            values.clear();
+            values += '(';
             for (std::size_t c = 0; c < columns.size(); ++c) {
                 if (c > 0)
-                    statement += ", ";
-                reader.AppendLiteral(statement, scratch, production, r, c);
+                    values += ", ";
+                reader.AppendLiteral(values, scratch, production, r, c);
             }
-            statement += ')';
-            production.Run(statement);
-            if (production.AffectedRows() != 1)
-                throw Error("floor: an INSERT did not add one row");
+            values += ')';
+            inserts.Add(values);
             ++rows;
         }
     } while (reader.Next());
+    inserts.Finish();
     return rows;
 }
 
@@ -283,18 +338,23 @@ std::int64_t Guarded(MysqlLink& production, std::string_view guard, std::string_
 
 }  // namespace
 
-CycleCounts FloorCycle(OdbcLink& erp, MysqlLink& production) {
+CycleCounts FloorCycle(OdbcLink& erp, MysqlLink& production, FloorRows rows) {
     CycleCounts counts;
+    FloorBatch batch;
+    FloorBatch* batched = rows == FloorRows::Batched ? &batch : nullptr;
+    const std::string_view begin = batched ? "START TRANSACTION" : "";
     const auto start = std::chrono::steady_clock::now();
-    counts.lines = Copy(erp, production, kSqlPedPendientes.sql, kLineColumns, merge::kSnapshotClear,
-                        kPedPendientes.sql, kLineInsertHead);
+    counts.lines = Copy(erp, production, kSqlPedPendientes.sql, kLineColumns, begin,
+                        merge::kSnapshotClear, kPedPendientes.sql, kLineInsertHead, batched);
     if (counts.lines > 0) {
         counts.articles = Guarded(production, merge::kNewArticleQuery, merge::kArticleInsert);
         production.Run(merge::kArticleDescriptionUpdate);
-        counts.headers = Copy(erp, production, kSqlCabPedidos.sql, kHeaderColumns,
-                              merge::kStagingClear, kPedidosTmp.sql, kHeaderInsertHead);
+        counts.headers = Copy(erp, production, kSqlCabPedidos.sql, kHeaderColumns, "",
+                              merge::kStagingClear, kPedidosTmp.sql, kHeaderInsertHead, batched);
         counts.orders = Guarded(production, merge::kNewOrderQuery, merge::kOrderInsert);
         counts.orderLines = Guarded(production, merge::kSnapshotQuery, merge::kLineInsert);
+        if (batched)
+            production.Run("COMMIT");
     }
     counts.duration = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - start);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+
+#include "db/production/production_connection.h"
 
 namespace zv::bench {
 
@@ -23,9 +26,20 @@ struct CycleCounts {
     }
 };
 
+// How the floor sends the copied rows: as the program does, in multi-row INSERTs inside one
+// transaction for the whole cycle; or, for comparison, one INSERT a row, each committed alone.
+enum class FloorRows { Batched, OneByOne };
+
+// The program's batch bounds; `bytes` is settled by the server's packet size at the first row.
+struct FloorBatch {
+    std::size_t wantedBytes = RowBatch{}.bytes;
+    std::size_t rows = RowBatch{}.rows;
+    std::size_t bytes = 0;
+};
+
 // The least a cycle can do over the raw client interfaces: the same ERP queries fetched in
-// row arrays, the same production statements with the same literal text, one row at a time,
-// in the same order; no dataset, field or value layer in between.
-CycleCounts FloorCycle(OdbcLink& erp, MysqlLink& production);
+// row arrays, the same production statements with the same literal text in the same order;
+// no dataset, field or value layer in between.
+CycleCounts FloorCycle(OdbcLink& erp, MysqlLink& production, FloorRows rows);
 
 }  // namespace zv::bench

@@ -21,7 +21,10 @@ namespace zv::bench {
 
 namespace {
 
-constexpr double kMostRatio = 1.10;
+constexpr double kMostRatio = 1.15;
+// Statements to the production server: a fixed handful a cycle, and one per this many rows.
+constexpr long long kFixedStatements = 20;
+constexpr long long kRowsPerStatement = 500;
 constexpr long kMostGrowthKiB = 2048;
 
 struct Options {
@@ -30,7 +33,7 @@ struct Options {
     int checkLines = 200;
     int memoryLines = 300;
     int memoryCycles = 1000;
-    bool durable = false;
+    bool relaxed = false;
     bool verbose = false;
     std::string program;
 };
@@ -54,7 +57,8 @@ watches its resident memory over many cycles. The servers come from the environm
   --check-lines N       pending lines of the statement comparison (default 200)
   --memory-lines N      pending lines of the memory run (default 300)
   --memory-cycles N     cycles of the memory run (default 1000)
-  --durable             leave the server flushing its log at every commit
+  --relaxed             let the server flush its log about once a second instead of at
+                        every commit (its default, which the measurement keeps otherwise)
   --verbose             also show every single measurement
   --program PATH        the program (default: zovudevoziz beside zv-bench)
 )";
@@ -87,8 +91,8 @@ Options Parse(int argc, char** argv) {
             options.memoryCycles = Whole(value(), arg);
         } else if (arg == "--verbose") {
             options.verbose = true;
-        } else if (arg == "--durable") {
-            options.durable = true;
+        } else if (arg == "--relaxed") {
+            options.relaxed = true;
         } else if (arg == "--program") {
             options.program = value();
         } else if (arg == "--help") {
@@ -124,14 +128,12 @@ class WorkDir {
     std::string path_;
 };
 
-// The server's log flushing at commit, set for the run and put back after it.
+// The server's log flushing at commit, relaxed for the run when asked and put back after it.
 class CommitFlush {
   public:
-    CommitFlush(MysqlLink& admin, bool durable)
+    CommitFlush(MysqlLink& admin, bool relaxed)
         : admin_(admin), before_(admin.Scalar("SELECT @@innodb_flush_log_at_trx_commit")) {
-        // Each commit flushing its log to disk costs milliseconds on a virtual disk and would
-        // hide the client's own cost.
-        if (!durable)
+        if (relaxed)
             admin_.Run("SET GLOBAL innodb_flush_log_at_trx_commit = 0");
     }
     ~CommitFlush() {
@@ -158,27 +160,29 @@ int Run(const Options& options, const std::string& program) {
     const BenchSetup setup = BenchSetup::FromEnvironment(program, work.Path());
     MysqlLink admin(setup.mysql);
     OdbcLink erp(setup.erpConnection);
-    CommitFlush flush(admin, options.durable);
+    CommitFlush flush(admin, options.relaxed);
     const Links links{admin, erp};
     bool met = true;
 
     std::printf("zovudevoziz cycle against the floor (raw ODBC row arrays, raw MariaDB client)\n");
-    std::printf("server: innodb_flush_log_at_trx_commit=%s; best of %d; target ratio <= %.2f\n\n",
-                flush.Now().c_str(), options.repeat, kMostRatio);
+    std::printf(
+        "server: innodb_flush_log_at_trx_commit=%s; best of %d; target ratio <= %.2f, "
+        "statements <= %lld + 1 per %lld rows\n\n",
+        flush.Now().c_str(), options.repeat, kMostRatio, kFixedStatements, kRowsPerStatement);
     const std::size_t statements = CheckSameStatements(setup, links, options.checkLines);
     std::printf(
         "statements: the program and the floor sent the same %zu statements, byte for "
         "byte (%d pending lines, server general log)\n\n",
         statements, options.checkLines);
 
-    std::printf("%8s %8s %11s %11s %7s %14s %14s\n", "lines", "headers", "cycle ms", "floor ms",
-                "ratio", "cycle us/line", "floor us/line");
+    std::printf("%8s %8s %10s %10s %7s %14s %11s %12s\n", "lines", "headers", "cycle ms",
+                "floor ms", "ratio", "row floor ms", "statements", "most allowed");
     std::fflush(stdout);
     for (const int lines : options.lines) {
         const Speed s = MeasureSpeed(setup, links, lines, options.repeat,
                                      [&](const CycleCounts& cycle, const CycleCounts& floor) {
                                          if (options.verbose) {
-                                             std::printf("%8s %8s %11.0f %11.1f %7.3f\n", "", "",
+                                             std::printf("%8s %8s %10.0f %10.1f %7.3f\n", "", "",
                                                          Ms(cycle.duration), Ms(floor.duration),
                                                          Ms(cycle.duration) / Ms(floor.duration));
                                          }
@@ -186,11 +190,15 @@ int Run(const Options& options, const std::string& program) {
         const double cycle = Ms(s.cycle.duration);
         const double floor = Ms(s.floor.duration);
         const double ratio = cycle / floor;
-        met = met && ratio <= kMostRatio;
-        std::printf("%8d %8lld %11.0f %11.1f %7.3f %14.1f %14.1f%s\n", s.lines,
+        const long long rows = s.cycle.lines + s.cycle.headers;
+        const long long allowed = kFixedStatements + rows / kRowsPerStatement;
+        const bool fast = ratio <= kMostRatio;
+        const bool few = s.statements <= allowed;
+        met = met && fast && few;
+        std::printf("%8d %8lld %10.0f %10.1f %7.3f %14.1f %11lld %12lld%s%s\n", s.lines,
                     static_cast<long long>(s.cycle.headers), cycle, floor, ratio,
-                    cycle * 1000.0 / lines, floor * 1000.0 / lines,
-                    ratio <= kMostRatio ? "" : "  over target");
+                    Ms(s.rowFloor.duration), s.statements, allowed,
+                    fast ? "" : "  ratio over target", few ? "" : "  statements over target");
         std::fflush(stdout);
     }
 

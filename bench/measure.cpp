@@ -37,22 +37,29 @@ void CheckSameWork(const CycleCounts& cycle, const CycleCounts& floor) {
     }
 }
 
-// The statements of one connection from the snapshot clear on: what a cycle sends.
+// The statements of one connection from the cycle's transaction on: what a cycle sends.
 std::vector<std::string> CycleStatements(const std::vector<std::string>& all) {
-    const auto first = std::ranges::find(all, merge::kSnapshotClear);
+    const auto first = std::ranges::find(all, "START TRANSACTION");
     return {first, all.end()};
+}
+
+// Statements every client has sent to the server so far.
+long long Questions(MysqlLink& admin) {
+    return std::stoll(admin.Scalar(
+        "select variable_value from information_schema.global_status where variable_name = "
+        "'QUESTIONS'"));
 }
 
 // The floor on connections opened for it, as the program opens its own before its first
 // cycle: drivers keep per-connection caches (psqlODBC its column facts), which a cycle on a
 // fresh connection fills. `connected` sees the production link before the cycle runs.
-CycleCounts FreshFloorCycle(const BenchSetup& setup,
+CycleCounts FreshFloorCycle(const BenchSetup& setup, FloorRows rows,
                             const std::function<void(const MysqlLink&)>& connected = {}) {
     OdbcLink erp(setup.erpConnection);
     MysqlLink production(setup.mysql);
     if (connected)
         connected(production);
-    return FloorCycle(erp, production);
+    return FloorCycle(erp, production, rows);
 }
 
 }  // namespace
@@ -73,7 +80,8 @@ std::size_t CheckSameStatements(const BenchSetup& setup, Links links, int lines)
     std::vector<std::string> floor;
     unsigned long floorId = 0;
     const auto captured = CaptureStatements(links.admin, setup.workDir + "/floor.log", [&] {
-        FreshFloorCycle(setup, [&](const MysqlLink& link) { floorId = link.ThreadId(); });
+        FreshFloorCycle(setup, FloorRows::Batched,
+                        [&](const MysqlLink& link) { floorId = link.ThreadId(); });
     });
     if (const auto it = captured.find(floorId); it != captured.end())
         floor = CycleStatements(it->second);
@@ -106,10 +114,22 @@ Speed MeasureSpeed(
     std::chrono::microseconds spent{0};
     for (int i = 0; i < repeat || (spent < kEnough && i < kMostRuns); ++i) {
         ResetProduction(links.admin);
+        // What reading the counter costs by itself, then the program's run between two reads.
+        const long long idle = Questions(links.admin);
+        const long long before = Questions(links.admin);
         const CycleCounts cycle = ProgramCycle(setup);
+        speed.statements = Questions(links.admin) - before - (before - idle);
         ResetProduction(links.admin);
-        const CycleCounts floor = FreshFloorCycle(setup);
+        const CycleCounts floor = FreshFloorCycle(setup, FloorRows::Batched);
         CheckSameWork(cycle, floor);
+        // The row-at-a-time floor only shows the gain: two runs are enough for that.
+        if (i < 2) {
+            ResetProduction(links.admin);
+            const CycleCounts single = FreshFloorCycle(setup, FloorRows::OneByOne);
+            CheckSameWork(cycle, single);
+            if (i == 0 || single.duration < speed.rowFloor.duration)
+                speed.rowFloor = single;
+        }
         spent += cycle.duration + floor.duration;
         if (each)
             each(cycle, floor);

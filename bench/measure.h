@@ -23,13 +23,15 @@ std::size_t CheckSameStatements(const BenchSetup& setup, Links links, int lines)
 
 struct Speed {
     int lines = 0;
-    CycleCounts cycle;  // best of the repeats
-    CycleCounts floor;  // best of the repeats
+    CycleCounts cycle;         // best of the repeats
+    CycleCounts floor;         // best of the repeats
+    CycleCounts rowFloor;      // best of two, one INSERT a row
+    long long statements = 0;  // what the program sent to the production server in its run
 };
 
 // One cycle of the program and one of the floor on `lines` pending lines, each from empty
 // production tables, in turn: `repeat` times, and more while they took under twenty seconds
-// together; the best of each.
+// together; the best of each. The row-at-a-time floor runs twice beside them.
 // `each`, when set, sees every measurement.
 Speed MeasureSpeed(
     const BenchSetup& setup, Links links, int lines, int repeat,

@@ -24,7 +24,10 @@ std::map<unsigned long, std::vector<std::string>> CaptureStatements(
     admin.Run("SET GLOBAL general_log = 0");
 
     // "<time>\t<id> <command>\t<argument>" or "\t\t<id> ..."; other lines continue the last.
-    static const std::regex entry(R"(^(?:\d{6} [ \d]\d:\d\d:\d\d\t|\t\t)\s*(\d+) ([^\t]+)\t(.*)$)");
+    // Only the head is matched: the library's regex recurses once a character, and an argument
+    // holds a whole multi-row INSERT.
+    static const std::regex entry(R"(^(?:\d{6} [ \d]\d:\d\d:\d\d\t|\t\t)\s*(\d+) ([^\t]+)\t)");
+    constexpr std::size_t kLongestHead = 64;
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw Error("the server wrote no general log to " + file);
@@ -33,12 +36,13 @@ std::map<unsigned long, std::vector<std::string>> CaptureStatements(
     std::string line;
     std::smatch match;
     while (std::getline(in, line)) {
-        if (std::regex_match(line, match, entry)) {
+        const std::string head = line.substr(0, kLongestHead);
+        if (std::regex_search(head, match, entry)) {
             last = nullptr;
             const unsigned long id = std::stoul(match[1]);
             if (match[2] == "Query" && id != admin.ThreadId()) {
                 last = &statements[id];
-                last->push_back(match[3]);
+                last->push_back(line.substr(static_cast<std::size_t>(match.length(0))));
             }
         } else if (last != nullptr) {
             last->back() += "\n" + line;

@@ -1,6 +1,6 @@
 # Installation layout and the Debian package.
 #
-#   cmake --install build [--prefix DIR]   program, manual page, systemd unit, example config.ini
+#   cmake --install build [--prefix DIR]   program, manual page, systemd units, example config.ini
 #   (cd build && cpack -G DEB)             zovudevoziz_<version>_<arch>.deb for prefix /usr
 include(GNUInstallDirs)
 
@@ -15,6 +15,32 @@ add_custom_command(
   COMMENT "Compressing the manual page")
 add_custom_target(zovudevoziz_manual ALL DEPENDS ${ZV_MANUAL_PAGE})
 install(FILES ${ZV_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Debian's documentation of the package: the licence as a machine-readable copyright file, and
+# the changelog, gzipped like the manual page. The changelog's newest entry names this version.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE zv_license)
+string(REGEX REPLACE "^MIT License\n\n[^\n]*\n\n" "" zv_license "${zv_license}")
+string(REGEX REPLACE "\n+$" "" zv_license "${zv_license}")
+string(REGEX REPLACE "\n\n" "\n.\n" zv_license "${zv_license}")
+string(REPLACE "\n" "\n " ZV_LICENSE_TEXT " ${zv_license}")
+configure_file(${PROJECT_SOURCE_DIR}/dist/debian/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
+file(STRINGS ${PROJECT_SOURCE_DIR}/dist/debian/changelog zv_changelog_head LIMIT_COUNT 1)
+if(NOT zv_changelog_head MATCHES "^zovudevoziz \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "dist/debian/changelog has no entry for version ${PROJECT_VERSION} at its "
+                      "top: ${zv_changelog_head}")
+endif()
+set(ZV_CHANGELOG ${PROJECT_BINARY_DIR}/changelog.gz)
+add_custom_command(
+  OUTPUT ${ZV_CHANGELOG}
+  COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/dist/debian/changelog > ${ZV_CHANGELOG}
+  DEPENDS ${PROJECT_SOURCE_DIR}/dist/debian/changelog
+  COMMENT "Compressing the changelog")
+add_custom_target(zovudevoziz_changelog ALL DEPENDS ${ZV_CHANGELOG})
+install(FILES ${PROJECT_BINARY_DIR}/copyright ${ZV_CHANGELOG}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zovudevoziz)
+# config.ini is 0600 on purpose; the override says why.
+install(FILES ${PROJECT_SOURCE_DIR}/dist/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME zovudevoziz)
 
 # The unit names the installed program and its configuration, and where they end up depends on
 # the prefix given at install time (cmake --install --prefix, cpack's /usr). So the unit and
@@ -46,14 +72,17 @@ install(CODE [[
                         "\"'\\%$;: ${CMAKE_INSTALL_FULL_BINDIR}, ${ZV_CONFIG_DIR}")
   endif()
 
-  # One staging file per prefix, so that installs into several prefixes do not meet.
+  # One staging file per prefix, so that installs into several prefixes do not meet. The
+  # template unit runs one instance per configuration file.
   string(SHA1 zv_key "${CMAKE_INSTALL_PREFIX}")
-  set(zv_unit "${ZV_STAGING_DIR}/${zv_key}/zovudevoziz.service")
-  file(READ "${ZV_SOURCE_DIR}/dist/zovudevoziz.service" zv_template)
-  string(CONFIGURE "${zv_template}" zv_text @ONLY)
-  file(WRITE "${zv_unit}" "${zv_text}")
-  file(INSTALL "${zv_unit}" DESTINATION "${CMAKE_INSTALL_PREFIX}/lib/systemd/system"
-       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  foreach(zv_name zovudevoziz.service zovudevoziz@.service)
+    set(zv_unit "${ZV_STAGING_DIR}/${zv_key}/${zv_name}")
+    file(READ "${ZV_SOURCE_DIR}/dist/${zv_name}" zv_template)
+    string(CONFIGURE "${zv_template}" zv_text @ONLY)
+    file(WRITE "${zv_unit}" "${zv_text}")
+    file(INSTALL "${zv_unit}" DESTINATION "${CMAKE_INSTALL_PREFIX}/lib/systemd/system"
+         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endforeach()
 
   # config.ini holds a password: mode 0600 from the start. One that is already there is the
   # site's own and is never replaced by the example.
@@ -69,14 +98,17 @@ install(CODE [[
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zovudevoziz)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "zovudevoziz maintainers <root@localhost>"
+set(ZV_PACKAGE_MAINTAINER "zovudevoziz developers <developers@zovudevoziz.org>"
     CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${ZV_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "copies pending customer orders from an ERP database into a production database")
+# Lines of at most 80 characters: cpack keeps the line breaks.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Unattended order synchroniser: every ten seconds it reads the pending order lines and their \
-headers from the ERP database through ODBC and adds what the production database (MySQL or \
-MariaDB) lacks. Runs headless as the systemd service zovudevoziz, disabled until configured.")
+    "Unattended order synchroniser: every ten seconds it reads the pending order
+lines and their headers from the ERP database through ODBC and adds what the
+production database (MySQL or MariaDB) lacks. Runs headless as the systemd
+service zovudevoziz, disabled until configured.")
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -5,12 +5,11 @@
 namespace zv {
 
 std::string_view KindName(Kind kind) {
-    static constexpr std::array<std::string_view, 26> names = {
+    static constexpr std::array<std::string_view, 23> names = {
         "String",    "WideString",    "Integer",  "Float",    "DateTime",    "Date",
         "FixedChar", "FixedWideChar", "Memo",     "WideMemo", "SmallInt",    "Word",
         "LargeInt",  "AutoInc",       "Boolean",  "BCD",      "FMTBcdField", "Time",
-        "Guid",      "Bytes",         "VarBytes", "Blob",     "Variant",     "Interface",
-        "Dispatch",  "DataSet",
+        "Guid",      "Bytes",         "VarBytes", "Blob",     "Variant",
     };
     return names[static_cast<std::size_t>(kind)];
 }

@@ -30,9 +30,6 @@ enum class Kind : std::uint8_t {
     VarBytes,
     Blob,
     Variant,
-    Interface,
-    Dispatch,
-    DataSet,
 };
 
 std::string_view KindName(Kind kind);

@@ -67,6 +67,29 @@ bool IsAscii(std::string_view bytes) {
     return true;
 }
 
+// Windows' 8-bit ANSI code pages, by the names iconv knows them under. Windows gives each byte
+// of 0x80-0x9F that such a page leaves undefined the C1 control character of that number;
+// glibc leaves them undefined.
+bool IsWindowsCodePage(std::string_view name) {
+    std::string upper;
+    for (char c : name)
+        upper += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    for (std::string_view prefix : {"CP", "WINDOWS-", "WINDOWS"}) {
+        if (!upper.starts_with(prefix))
+            continue;
+        const std::string_view number = std::string_view(upper).substr(prefix.size());
+        if (number == "874" || (number.size() == 4 && number.starts_with("125") &&
+                                number[3] >= '0' && number[3] <= '8'))
+            return true;
+    }
+    for (std::string_view alias : {"MS-EE", "MS-CYRL", "MS-ANSI", "MS-GREEK", "MS-TURK", "MS-HEBR",
+                                   "MS-ARAB", "WINBALTRIM"}) {
+        if (upper == alias)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 CodePage::CodePage(std::string name) : name_(std::move(name)) {
@@ -76,6 +99,12 @@ CodePage::CodePage(std::string name) : name_(std::move(name)) {
         locale_ = std::make_unique<Locale>();
     } catch (const Error&) {
         throw Error("Unknown code page '" + name_ + "'");
+    }
+    if (IsWindowsCodePage(name_)) {
+        for (unsigned b = 0x80; b < 0xA0; ++b) {
+            if (ToUtf16(std::string(1, static_cast<char>(b))) == u"\uFFFD")
+                c1Fill_.set(b - 0x80);
+        }
     }
     // A character that one byte stands for, and that goes back to that byte, passes both ways
     // unchanged; text made of such characters alone needs no conversion. NUL never counts.
@@ -103,6 +132,22 @@ std::string CodePage::FromUtf16(std::u16string_view text) const {
         return std::string(text.begin(), text.end());
     std::string out;
     out.reserve(text.size());
+    // The C1 controls of undefined bytes go past iconv, which has no byte for them.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (IsC1Fill(text[i])) {
+            AppendFromUtf16(out, text.substr(start, i - start));
+            out.push_back(static_cast<char>(text[i]));
+            start = i + 1;
+        }
+    }
+    AppendFromUtf16(out, text.substr(start));
+    return out;
+}
+
+void CodePage::AppendFromUtf16(std::string& out, std::u16string_view text) const {
+    if (text.empty())
+        return;
     ThreadLocale translit(locale_->loc);
     ::iconv(to_->cd, nullptr, nullptr, nullptr, nullptr);
     char* in = const_cast<char*>(reinterpret_cast<const char*>(text.data()));
@@ -123,7 +168,6 @@ std::string CodePage::FromUtf16(std::u16string_view text) const {
             inLeft -= skip;
         }
     }
-    return out;
 }
 
 std::u16string CodePage::ToUtf16(std::string_view bytes) const {
@@ -143,7 +187,8 @@ std::u16string CodePage::ToUtf16(std::string_view bytes) const {
         if (r == static_cast<size_t>(-1)) {
             if (errno == E2BIG)
                 continue;
-            out.push_back(u'\uFFFD');
+            const auto byte = static_cast<unsigned char>(*in);
+            out.push_back(IsC1Fill(byte) ? static_cast<char16_t>(byte) : u'\uFFFD');
             ++in;
             --inLeft;
         }

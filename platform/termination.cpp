@@ -58,8 +58,11 @@ TerminationSignals::TerminationSignals() {
 }
 
 TerminationSignals::~TerminationSignals() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-        ::sigaction(kSignals[i], &previous_[i], nullptr);
+        ::sigaction(kSignals[i], ignoreWhenGone_ ? &ignore : &previous_[i], nullptr);
     }
     writeEnd.store(-1);
     ::close(readFd_);

@@ -25,8 +25,8 @@ extern const FieldCopy kLineCopy[10];
 extern const FieldCopy kHeaderCopy[12];
 
 // Walks `source` from its current row to its end, posting one `target` row per source row, and
-// calls `afterRow` after each. Returns the number of rows posted. An error ends the walk; rows
-// posted before it stay.
+// calls `afterRow` after each. Returns the number of rows posted. An error ends the walk; what
+// becomes of the rows posted before it is the target's transaction's affair.
 int CopyRows(Dataset& source, Dataset& target, std::span<const FieldCopy> copy,
              const std::function<void()>& afterRow = {});
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "db/erp/odbc_check.h"
+
 namespace zv {
 
 namespace {
@@ -13,7 +15,7 @@ namespace {
 constexpr SQLSMALLINT kSsVariant = -150;
 constexpr SQLSMALLINT kSsTime2 = -154;
 
-Kind DecimalKind(const OdbcColumnType& column) {
+Kind DecimalKind(const OdbcColumnFacts& column) {
     // SQL Server's OLE DB provider reports decimal and numeric columns alike, so both follow
     // the rule for numeric ones. A precision of 0 means the driver does not know it.
     if (column.digits == 0 && column.size > 0 && column.size < 10)
@@ -23,18 +25,29 @@ Kind DecimalKind(const OdbcColumnType& column) {
     return Kind::BCD;
 }
 
+bool AttributeIsTrue(SQLHSTMT statement, SQLUSMALLINT number, SQLUSMALLINT attribute) {
+    SQLLEN value = SQL_FALSE;
+    const SQLRETURN rc = SQLColAttribute(statement, number, attribute, nullptr, 0, nullptr, &value);
+    return SQL_SUCCEEDED(rc) && value == SQL_TRUE;
+}
+
+void CheckStatement(SQLRETURN rc, SQLHSTMT statement) {
+    CheckOdbc(rc, SQL_HANDLE_STMT, statement);
+}
+
 }  // namespace
 
-std::optional<Kind> ErpColumnKind(const OdbcColumnType& column) {
+std::optional<Kind> ErpColumnKind(const OdbcColumnFacts& column) {
     switch (column.type) {
         case SQL_CHAR:
             return Kind::FixedChar;
         case SQL_VARCHAR:
-            return Kind::String;
+            // Microsoft's driver reports varchar(max) as varchar of size 0; it is long text.
+            return column.size == 0 ? Kind::Memo : Kind::String;
         case SQL_WCHAR:
             return Kind::FixedWideChar;
         case SQL_WVARCHAR:
-            return Kind::WideString;
+            return column.size == 0 ? Kind::WideMemo : Kind::WideString;
         case SQL_LONGVARCHAR:
             return Kind::Memo;
         case SQL_WLONGVARCHAR:
@@ -78,6 +91,41 @@ std::optional<Kind> ErpColumnKind(const OdbcColumnType& column) {
         default:
             return std::nullopt;
     }
+}
+
+std::vector<ResultColumn> DescribeResult(SQLHSTMT statement) {
+    SQLSMALLINT count = 0;
+    CheckStatement(SQLNumResultCols(statement, &count), statement);
+    std::vector<ResultColumn> columns;
+    std::vector<SQLCHAR> name(256);
+    for (SQLUSMALLINT number = 1;
+         number <= static_cast<SQLUSMALLINT>(std::max<SQLSMALLINT>(count, 0)); ++number) {
+        OdbcColumnFacts facts;
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT nullable = 0;
+        auto describe = [&] {
+            CheckStatement(SQLDescribeCol(statement, number, name.data(),
+                                          static_cast<SQLSMALLINT>(name.size()), &nameLength,
+                                          &facts.type, &facts.size, &facts.digits, &nullable),
+                           statement);
+        };
+        describe();
+        if (static_cast<std::size_t>(nameLength) >= name.size()) {
+            name.resize(static_cast<std::size_t>(nameLength) + 1);
+            describe();
+        }
+        if (facts.type == SQL_TINYINT || facts.type == SQL_SMALLINT) {
+            facts.isUnsigned = AttributeIsTrue(statement, number, SQL_DESC_UNSIGNED);
+        } else if (facts.type == SQL_INTEGER) {
+            facts.autoIncrement = AttributeIsTrue(statement, number, SQL_DESC_AUTO_UNIQUE_VALUE);
+        }
+        const auto length = std::min(static_cast<std::size_t>(std::max<SQLSMALLINT>(nameLength, 0)),
+                                     name.size() - 1);
+        columns.push_back(
+            {std::string(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length)), number,
+             ErpColumnKind(facts), facts.size});
+    }
+    return columns;
 }
 
 bool ErpAccepts(Kind field, Kind column) {

@@ -16,25 +16,6 @@ namespace {
 
 constexpr std::string_view kDefaultDatabase = "NEGOCIO";
 
-// Passwords shorter than this are not searched for: they would match ordinary words of a
-// message far more often than they would reveal anything.
-constexpr std::size_t kShortestHiddenSecret = 4;
-
-// A driver's message with every secret of the connection string taken out, in case a driver
-// repeats part of the string it was given.
-std::string WithoutSecrets(std::string message, const std::vector<std::string>& secrets) {
-    for (const auto& secret : secrets) {
-        if (secret.size() < kShortestHiddenSecret)
-            continue;
-        for (std::size_t at = message.find(secret); at != std::string::npos;
-             at = message.find(secret, at)) {
-            message.replace(at, secret.size(), "***");
-            at += 3;
-        }
-    }
-    return message;
-}
-
 // The driver's own view of the link; a driver that cannot tell counts as alive.
 bool Dead(const OdbcConnection& connection) {
     SQLUINTEGER dead = SQL_CD_FALSE;
@@ -77,15 +58,15 @@ void ErpConnection::Open() {
     try {
         connection->LoginTimeout(loginTimeout_);
         connection->Connect(odbc);
-    } catch (const Error& e) {
-        throw Error(WithoutSecrets(e.what(), secrets));
+    } catch (const OdbcError& e) {
+        throw e.WithoutSecrets(secrets);
     }
     connection_ = std::move(connection);
     try {
         connection_->CurrentCatalog(kDefaultDatabase);
-    } catch (const Error& e) {
+    } catch (const OdbcError& e) {
         // The connection stays open, on the login's default database.
-        throw Error(WithoutSecrets(e.what(), secrets));
+        throw e.WithoutSecrets(secrets);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "db/dataset.h"
 #include "db/dataset_decl.h"
+#include "db/erp/erp_column_kind.h"
 #include "db/erp/erp_connection.h"
 #include "db/erp/erp_result.h"
 

@@ -3,33 +3,14 @@
 #include <sql.h>
 
 #include <cstddef>
-#include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
+#include "db/erp/erp_cell.h"
 #include "db/kind.h"
 #include "db/value.h"
 
 namespace zv {
-
-// One column of a result as the driver describes it.
-struct ResultColumn {
-    std::string name;
-    SQLUSMALLINT number;       // 1-based position in the result
-    std::optional<Kind> kind;  // none: left out of the dataset's columns
-    SQLULEN size;
-};
-
-// The columns of the statement's current result; empty when it has none.
-std::vector<ResultColumn> DescribeResult(SQLHSTMT statement);
-
-// A column to read, in ascending order of `number`.
-struct FetchColumn {
-    SQLUSMALLINT number;
-    Kind kind;
-    SQLULEN size;
-};
 
 // Every row of a result, held in memory: one Value per fetched column and row.
 class ErpRows {

@@ -11,19 +11,19 @@ namespace zv {
 
 namespace {
 
+// Secrets shorter than this are not searched for: they would match ordinary words of a
+// message far more often than they would reveal anything.
+constexpr std::size_t kShortestHiddenSecret = 4;
+
 bool Trailing(char c) {
     const auto u = static_cast<unsigned char>(c);
     return c == ' ' || c == '.' || u < 0x20 || u == 0x7F;
 }
 
-struct Diagnostics {
-    std::string text;
-    std::vector<std::string> states;
-};
-
-Diagnostics ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
-    Diagnostics out;
-    std::vector<std::string> texts;
+std::vector<OdbcDiagnostic> ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
+    std::vector<OdbcDiagnostic> records;
+    if (handle == SQL_NULL_HANDLE)
+        return records;
     // Wide, so that a server's message outside ASCII arrives intact.
     std::vector<SQLWCHAR> message(1024);
     for (SQLSMALLINT record = 1;; ++record) {
@@ -39,22 +39,41 @@ Diagnostics ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
         }
         if (!SQL_SUCCEEDED(rc))
             break;
-        out.states.emplace_back(std::begin(state),
-                                std::find(std::begin(state), std::end(state), 0));
         const std::size_t units = std::min(
             static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)), message.size() - 1);
         std::u16string text(message.begin(), message.begin() + static_cast<std::ptrdiff_t>(units));
-        std::string line = TrimProviderText(Utf8FromUtf16(text));
-        if (!line.empty() && std::ranges::find(texts, line) == texts.end()) {
-            texts.push_back(std::move(line));
+        records.push_back(
+            {std::string(std::begin(state), std::find(std::begin(state), std::end(state), 0)),
+             native, TrimProviderText(Utf8FromUtf16(text))});
+    }
+    return records;
+}
+
+std::string MessageOf(const std::vector<OdbcDiagnostic>& records) {
+    std::vector<std::string_view> texts;
+    std::string message;
+    for (const auto& record : records) {
+        if (record.text.empty() || std::ranges::find(texts, record.text) != texts.end())
+            continue;
+        texts.push_back(record.text);
+        if (!message.empty())
+            message += '\n';
+        message += record.text;
+    }
+    return message;
+}
+
+std::string Masked(std::string text, const std::vector<std::string>& secrets) {
+    for (const auto& secret : secrets) {
+        if (secret.size() < kShortestHiddenSecret)
+            continue;
+        for (std::size_t at = text.find(secret); at != std::string::npos;
+             at = text.find(secret, at)) {
+            text.replace(at, secret.size(), "***");
+            at += 3;
         }
     }
-    for (const auto& text : texts) {
-        if (!out.text.empty())
-            out.text += '\n';
-        out.text += text;
-    }
-    return out;
+    return text;
 }
 
 }  // namespace
@@ -66,23 +85,30 @@ std::string TrimProviderText(std::string_view text) {
 }
 
 bool OdbcError::ConnectionFailed() const {
-    return std::ranges::any_of(states_, [](const std::string& s) { return s.starts_with("08"); });
+    return std::ranges::any_of(records_,
+                               [](const OdbcDiagnostic& r) { return r.state.starts_with("08"); });
 }
 
-std::string OdbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
-    return ReadDiagnostics(handleType, handle).text;
+OdbcError OdbcError::WithoutSecrets(const std::vector<std::string>& secrets) const {
+    std::vector<OdbcDiagnostic> records = records_;
+    for (auto& record : records)
+        record.text = Masked(std::move(record.text), secrets);
+    return OdbcError(Masked(what(), secrets), std::move(records));
+}
+
+void ThrowOdbcError(SQLSMALLINT handleType, SQLHANDLE handle, std::string_view fallback) {
+    std::vector<OdbcDiagnostic> records = ReadDiagnostics(handleType, handle);
+    std::string message = MessageOf(records);
+    if (message.empty())
+        message = fallback;
+    throw OdbcError(message, std::move(records));
 }
 
 void CheckOdbc(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle) {
-    if (rc != SQL_ERROR && rc != SQL_INVALID_HANDLE)
-        return;
-    Diagnostics found = rc == SQL_ERROR ? ReadDiagnostics(handleType, handle) : Diagnostics{};
-    if (found.text.empty()) {
-        found.text = rc == SQL_INVALID_HANDLE
-                         ? "Invalid ODBC handle"
-                         : "The ODBC driver reported an error without a description";
-    }
-    throw OdbcError(found.text, std::move(found.states));
+    if (rc == SQL_INVALID_HANDLE)
+        ThrowOdbcError(handleType, SQL_NULL_HANDLE, "Invalid ODBC handle");
+    if (rc == SQL_ERROR)
+        ThrowOdbcError(handleType, handle);
 }
 
 }  // namespace zv

@@ -11,26 +11,39 @@
 
 namespace zv {
 
-// A failure the ODBC driver reported, with the SQLSTATE of each of its diagnostic records.
-class OdbcError : public Error {
-  public:
-    OdbcError(const std::string& message, std::vector<std::string> states)
-        : Error(message), states_(std::move(states)) {}
-    const std::vector<std::string>& States() const { return states_; }
-    // A state of class 08: the connection itself failed or is gone.
-    bool ConnectionFailed() const;
-
-  private:
-    std::vector<std::string> states_;
+// One diagnostic record of an ODBC failure.
+struct OdbcDiagnostic {
+    std::string state;  // SQLSTATE
+    SQLINTEGER native = 0;
+    std::string text;  // cleaned by TrimProviderText
 };
 
-// Throws zv::OdbcError carrying the driver's diagnostics when `rc` reports a failure
-// (SQL_ERROR or SQL_INVALID_HANDLE); any other return code passes.
-void CheckOdbc(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle);
+// A failure the ODBC driver reported, with its diagnostic records. The message is the text of
+// every record, one a line, repeated texts once.
+class OdbcError : public Error {
+  public:
+    OdbcError(const std::string& message, std::vector<OdbcDiagnostic> records)
+        : Error(message), records_(std::move(records)) {}
+    const std::vector<OdbcDiagnostic>& Records() const { return records_; }
+    // A state of class 08: the connection itself failed or is gone.
+    bool ConnectionFailed() const;
+    // The same failure with each of `secrets` masked in the message and in every record, in
+    // case a driver repeats part of the connection string it was given.
+    OdbcError WithoutSecrets(const std::vector<std::string>& secrets) const;
 
-// Every diagnostic record of the handle, each cleaned by TrimProviderText, one a line,
-// repeated texts once.
-std::string OdbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
+  private:
+    std::vector<OdbcDiagnostic> records_;
+};
+
+// Every ODBC failure ends here: throws zv::OdbcError with the diagnostic records of the handle
+// (none for a null handle), or with `fallback` as its message when the driver gave no text.
+[[noreturn]] void ThrowOdbcError(
+    SQLSMALLINT handleType, SQLHANDLE handle,
+    std::string_view fallback = "The ODBC driver reported an error without a description");
+
+// Throws when `rc` reports a failure (SQL_ERROR or SQL_INVALID_HANDLE); any other return code
+// passes.
+void CheckOdbc(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle);
 
 // A driver's text without its trailing blanks, periods and control characters.
 std::string TrimProviderText(std::string_view text);

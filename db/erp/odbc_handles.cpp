@@ -19,15 +19,18 @@ SQLPOINTER IntegerAttribute(int value) {
 }  // namespace
 
 OdbcEnvironment::OdbcEnvironment() {
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_))) {
-        throw Error("Cannot allocate an ODBC environment");
-    }
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_)))
+        ThrowOdbcError(SQL_HANDLE_ENV, SQL_NULL_HANDLE, "Cannot allocate an ODBC environment");
     const SQLRETURN rc =
         SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (!SQL_SUCCEEDED(rc)) {
-        std::string text = OdbcDiagnostics(SQL_HANDLE_ENV, env_);
-        SQLFreeHandle(SQL_HANDLE_ENV, env_);
-        throw Error(text.empty() ? "Cannot select ODBC 3 behaviour" : text);
+        // The destructor does not run for a constructor that throws.
+        try {
+            ThrowOdbcError(SQL_HANDLE_ENV, env_, "Cannot select ODBC 3 behaviour");
+        } catch (...) {
+            SQLFreeHandle(SQL_HANDLE_ENV, env_);
+            throw;
+        }
     }
 }
 
@@ -37,9 +40,8 @@ OdbcEnvironment::~OdbcEnvironment() {
 
 OdbcConnection::OdbcConnection(const OdbcEnvironment& environment) {
     const SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_DBC, environment.Get(), &dbc_);
-    if (!SQL_SUCCEEDED(rc)) {
-        CheckOdbc(SQL_ERROR, SQL_HANDLE_ENV, environment.Get());
-    }
+    if (!SQL_SUCCEEDED(rc))
+        ThrowOdbcError(SQL_HANDLE_ENV, environment.Get());
 }
 
 OdbcConnection::~OdbcConnection() {
@@ -74,7 +76,7 @@ OdbcStatement::OdbcStatement(const OdbcConnection& connection) {
     const SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, connection.Get(), &stmt_);
     if (!SQL_SUCCEEDED(rc)) {
         stmt_ = SQL_NULL_HSTMT;
-        CheckOdbc(SQL_ERROR, SQL_HANDLE_DBC, connection.Get());
+        ThrowOdbcError(SQL_HANDLE_DBC, connection.Get());
     }
 }
 

@@ -29,7 +29,7 @@ class OdbcConnection {
     OdbcConnection& operator=(const OdbcConnection&) = delete;
 
     void LoginTimeout(int seconds);
-    // Connects without a prompt; throws zv::Error with the driver's text.
+    // Connects without a prompt; throws zv::OdbcError with the driver's text.
     void Connect(std::string_view connectionString);
     void CurrentCatalog(std::string_view name);
     bool Connected() const { return connected_; }
@@ -52,7 +52,7 @@ class OdbcStatement {
 
     // Drivers without a query time-out run the statement without one.
     void QueryTimeout(int seconds);
-    // Runs a statement; throws zv::Error with the driver's text.
+    // Runs a statement; throws zv::OdbcError with the driver's text.
     void ExecDirect(std::string_view sql);
     SQLHSTMT Get() const { return stmt_; }
 

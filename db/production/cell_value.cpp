@@ -96,7 +96,7 @@ Value BitValue(std::string_view bytes) {
 
 }  // namespace
 
-Value CellValue(const ColumnFacts& column, Kind kind, std::string_view cell) {
+Value CellValue(const MysqlColumnFacts& column, Kind kind, std::string_view cell) {
     switch (kind) {
         case Kind::Bytes:
         case Kind::VarBytes:

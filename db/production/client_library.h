@@ -34,6 +34,10 @@ struct MysqlApi {
     // Optional: nullptr when the library lacks them; only the TLS modes that need them fail.
     decltype(&::mysql_optionsv) optionsv;
     decltype(&::mysql_get_ssl_cipher) get_ssl_cipher;
+    // MySQL's own library from 5.7.6 on, which refuses mysql_real_escape_string while the
+    // server's sql_mode holds NO_BACKSLASH_ESCAPES; nullptr in MariaDB's, which needs none.
+    unsigned long (*real_escape_string_quote)(MYSQL*, char*, const char*, unsigned long,
+                                              char) = nullptr;
 };
 
 // The client library loaded from one path, with its entry points; unloaded when the owner goes.

@@ -66,13 +66,13 @@ std::string InsertHead(std::string_view table, std::span<const InsertColumn> col
             head += ", ";
         head += QuoteIdentifier(columns[i].name);
     }
-    head += ") VALUES (";
+    head += ") VALUES ";
     return head;
 }
 
-void InsertRow(std::string& statement, std::string_view head, std::span<const InsertColumn> columns,
-               std::span<const Value> row, const Escaper& escape) {
-    statement.assign(head);
+void AppendValues(std::string& statement, std::span<const InsertColumn> columns,
+                  std::span<const Value> row, const Escaper& escape) {
+    statement += '(';
     std::string utf8;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i > 0)
@@ -80,6 +80,12 @@ void InsertRow(std::string& statement, std::string_view head, std::span<const In
         AppendLiteral(statement, utf8, columns[i], i < row.size() ? row[i] : Value{}, escape);
     }
     statement += ')';
+}
+
+void InsertRow(std::string& statement, std::string_view head, std::span<const InsertColumn> columns,
+               std::span<const Value> row, const Escaper& escape) {
+    statement.assign(head);
+    AppendValues(statement, columns, row, escape);
 }
 
 std::string InsertStatement(std::string_view table, std::span<const InsertColumn> columns,

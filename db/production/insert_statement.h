@@ -25,9 +25,13 @@ using Escaper = std::function<void(std::string& out, std::string_view utf8)>;
 std::string InsertStatement(std::string_view table, std::span<const InsertColumn> columns,
                             std::span<const Value> row, const Escaper& escape);
 
-// The same in two parts, for many rows into one table: the head "INSERT INTO t (a, b) VALUES ("
+// The same in two parts, for many rows into one table: the head "INSERT INTO t (a, b) VALUES "
 // once, then each row's statement written over `statement`, whose room is kept.
 std::string InsertHead(std::string_view table, std::span<const InsertColumn> columns);
+// Appends one row's values "(...)" as InsertStatement writes them; a multi-row statement is the
+// head followed by such groups joined by ",".
+void AppendValues(std::string& statement, std::span<const InsertColumn> columns,
+                  std::span<const Value> row, const Escaper& escape);
 void InsertRow(std::string& statement, std::string_view head, std::span<const InsertColumn> columns,
                std::span<const Value> row, const Escaper& escape);
 

@@ -101,8 +101,30 @@ void MysqlSession::AppendEscaped(std::string& out, std::string_view utf8) const 
     // The client writes at most two bytes a byte and a NUL; the room is kept by the caller's
     // statement buffer from row to row.
     const std::size_t at = out.size();
-    out.resize(at + utf8.size() * 2 + 1);
-    out.resize(at + api_.real_escape_string(mysql_, out.data() + at, utf8.data(), utf8.size()));
+    const std::size_t room = utf8.size() * 2 + 1;
+    out.resize(at + room);
+    const unsigned long written =
+        api_.real_escape_string_quote != nullptr
+            ? api_.real_escape_string_quote(mysql_, out.data() + at, utf8.data(), utf8.size(), '\'')
+            : api_.real_escape_string(mysql_, out.data() + at, utf8.data(), utf8.size());
+    try {
+        out.resize(at + EscapedLength(written, room));
+    } catch (...) {
+        out.resize(at);
+        throw;
+    }
+}
+
+std::size_t EscapedLength(unsigned long written, std::size_t room) {
+    if (written == static_cast<unsigned long>(-1)) {
+        throw SqlError(
+            "SQL Error: The client library cannot escape text while the server's sql_mode holds "
+            "NO_BACKSLASH_ESCAPES",
+            0);
+    }
+    if (written >= room)
+        throw SqlError("SQL Error: The client library escaped text beyond its buffer", 0);
+    return written;
 }
 
 }  // namespace zv

@@ -2,6 +2,7 @@
 
 #include <mysql.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,8 +41,8 @@ class MysqlSession {
     std::unique_ptr<MysqlResult> StoreResult();
     bool HasResult() const;
     std::int64_t AffectedRows() const;
-    // Appends UTF-8 text to `out`, escaped for a quoted literal in the connection's
-    // character set.
+    // Appends UTF-8 text to `out`, escaped for a literal in single quotes in the connection's
+    // character set and sql_mode; throws zv::SqlError when the client library cannot.
     void AppendEscaped(std::string& out, std::string_view utf8) const;
 
   private:
@@ -50,5 +51,11 @@ class MysqlSession {
     const MysqlApi& api_;
     MYSQL* mysql_;
 };
+
+// The length an escape function of the client library reports having written into `room`
+// bytes; throws zv::SqlError when it reports failure instead ((unsigned long)-1, MySQL's library
+// while the server's sql_mode holds NO_BACKSLASH_ESCAPES), so that no statement is ever built
+// from it.
+std::size_t EscapedLength(unsigned long written, std::size_t room);
 
 }  // namespace zv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,13 @@ class ProductionDataset;
 // The Connector/C library the build found; where the client library is loaded from unless
 // the command line names another.
 std::string DefaultLibraryLocation();
+
+// Rows posted inside a transaction travel in multi-row statements of at most this many bytes
+// (and never more than a quarter of the server's max_allowed_packet) and this many rows.
+struct RowBatch {
+    std::size_t bytes = 512 * 1024;
+    std::size_t rows = 1000;
+};
 
 // The connection to the production database `manufab` through the MySQL client library,
 // which it loads from its library location on the first connect and keeps loaded.
@@ -47,11 +55,27 @@ class ProductionConnection {
     void Connected(bool on);
     bool Connected() const { return session_ != nullptr; }
 
-    // The open session, connecting first when the connection is closed.
+    // The open session, connecting first when the connection is closed. Rows a dataset holds
+    // back are sent first, so every statement sees them.
     MysqlSession& Session();
+
+    void Batches(RowBatch limits) { batch_ = limits; }
+    bool InTransaction() const { return inTransaction_; }
 
   private:
     friend class ProductionDataset;
+    friend class ProductionTransaction;
+    void Begin();
+    void Commit();
+    void Rollback() noexcept;  // held-back rows are dropped; a dead link is no further error
+
+    // The session without sending anything held back: for the dataset that holds it.
+    MysqlSession& Link();
+    void Hold(ProductionDataset& dataset) { pending_ = &dataset; }
+    void Sent(ProductionDataset& dataset);
+    void DropHeldRows();
+    // The byte bound of one batch on this session; the server's packet size is read once.
+    std::size_t BatchBytes();
     void Attach(ProductionDataset& dataset);
     void Detach(ProductionDataset& dataset);
     void CloseDatasets();
@@ -65,6 +89,10 @@ class ProductionConnection {
     std::unique_ptr<ClientLibrary> library_;
     std::unique_ptr<MysqlSession> session_;
     std::vector<ProductionDataset*> datasets_;
+    ProductionDataset* pending_ = nullptr;  // the dataset holding rows back, at most one
+    RowBatch batch_;
+    std::size_t maxPacket_ = 0;  // of the current session; 0 until read
+    bool inTransaction_ = false;
 };
 
 }  // namespace zv

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "db/production/cell_value.h"
-#include "db/production/column_kind.h"
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
+#include "db/production/production_column_kind.h"
 #include "db/production/production_connection.h"
 #include "db/production/sql_literal.h"
 #include "platform/error.h"
@@ -47,6 +47,9 @@ ProductionDataset::ProductionDataset(const DatasetDecl& decl, ProductionConnecti
 }
 
 ProductionDataset::~ProductionDataset() {
+    // Rows still held back belong to a transaction that never committed.
+    if (batchRows_ > 0 && connection_ != nullptr)
+        connection_->DropHeldRows();
     Close();
     if (connection_ != nullptr)
         connection_->Detach(*this);
@@ -70,8 +73,9 @@ std::vector<ColumnInfo> ProductionDataset::Execute() {
     const auto fields = result_->Fields();
     std::vector<ColumnInfo> columns;
     for (const MYSQL_FIELD& f : fields) {
-        facts_.push_back(FactsOf(f));
-        columns.push_back({std::string(Text(f.name, f.name_length)), ColumnKind(facts_.back())});
+        facts_.push_back(DescribeField(f));
+        columns.push_back(
+            {std::string(Text(f.name, f.name_length)), ProductionColumnKind(facts_.back())});
         targets_.push_back({std::string(Text(f.org_name, f.org_name_length)), columns.back().kind});
     }
     table_ = TargetTable(fields);
@@ -83,6 +87,7 @@ std::vector<ColumnInfo> ProductionDataset::Execute() {
 }
 
 void ProductionDataset::Release() {
+    SendBatch();
     result_.reset();
     facts_.clear();
     targets_.clear();
@@ -128,6 +133,14 @@ void ProductionDataset::Insert(std::span<const Value> row) {
             Fail("Field '" + Columns()[i].name + "' holds no finite number");
         }
     }
+    if (Connection().InTransaction())
+        Queue(row);
+    else
+        InsertAtOnce(row);
+    ++posted_;
+}
+
+void ProductionDataset::InsertAtOnce(std::span<const Value> row) {
     MysqlSession& session = Connection().Session();
     InsertRow(statement_, insertHead_, targets_, row,
               [&](std::string& out, std::string_view text) { session.AppendEscaped(out, text); });
@@ -137,7 +150,53 @@ void ProductionDataset::Insert(std::span<const Value> row) {
         throw Error(std::to_string(affected) +
                     " record(s) updated. Only one record should have been updated.");
     }
-    ++posted_;
+}
+
+void ProductionDataset::Queue(std::span<const Value> row) {
+    ProductionConnection& connection = Connection();
+    // Another dataset's held rows go first, so rows reach the server in the order posted.
+    if (batchRows_ == 0)
+        connection.Session();
+    const std::size_t bytes = connection.BatchBytes();
+    MysqlSession& session = connection.Link();
+    values_.clear();
+    AppendValues(values_, targets_, row, [&](std::string& out, std::string_view text) {
+        session.AppendEscaped(out, text);
+    });
+    if (batchRows_ > 0 && statement_.size() + 1 + values_.size() > bytes)
+        SendBatch();
+    if (batchRows_ == 0) {
+        statement_.assign(insertHead_);
+    } else {
+        statement_ += ',';
+    }
+    statement_ += values_;
+    ++batchRows_;
+    connection.Hold(*this);
+    if (batchRows_ >= connection.batch_.rows || statement_.size() >= bytes)
+        SendBatch();
+}
+
+void ProductionDataset::SendBatch() {
+    if (batchRows_ == 0)
+        return;
+    const auto rows = static_cast<std::int64_t>(batchRows_);
+    batchRows_ = 0;
+    ProductionConnection& connection = Connection();
+    connection.Sent(*this);
+    MysqlSession& session = connection.Link();
+    session.Execute(statement_);
+    const std::int64_t affected = session.AffectedRows();
+    if (affected != rows) {
+        throw Error(std::to_string(affected) + " record(s) updated. Only " +
+                    (rows == 1 ? std::string("one record") : std::to_string(rows) + " records") +
+                    " should have been updated.");
+    }
+}
+
+void ProductionDataset::DropBatch() {
+    batchRows_ = 0;
+    statement_.clear();
 }
 
 void ProductionDataset::ExecSQL() {

@@ -41,6 +41,7 @@ class ChildProcess {
     // Standard error so far.
     const std::string& Err() const { return result_.err; }
     void Signal(int signal);
+    pid_t Pid() const { return pid_; }
     // Reads both streams to their end and reaps the child.
     Result Wait();
 

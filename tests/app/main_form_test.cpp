@@ -76,7 +76,7 @@ TEST_F(MainFormTest, AnErrorInFormCreateIsShownBeforeTheWindowWhichIsShownAfterI
     struct Count : CycleListener {
         int& cycles;
         explicit Count(int& c) : cycles(c) {}
-        void CycleEnded(const std::optional<CycleSummary>&, bool) override { ++cycles; }
+        void CycleEnded(const std::optional<CycleSummary>&, int) override { ++cycles; }
     } listener(cycles);
 
     TForm1 form(application, ansi, Settings((dir_ / "missing.ini").string(), true), &listener);

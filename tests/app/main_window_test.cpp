@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 
 #include "app/application.h"
@@ -21,7 +22,7 @@ class MainWindowTest : public ::testing::Test {
     Application application{"zovu", box, notifier};
 };
 
-TEST_F(MainWindowTest, IsAnEmptySizeableForm1OfTheDesignedSize) {
+TEST_F(MainWindowTest, IsASizeableForm1OfTheDesignedSizeWithPlainLabels) {
     MainWindow window(application);
     window.Show(ShowCommand::Normal);
     const qreal scale = QGuiApplication::primaryScreen()->logicalDotsPerInch() / 96.0;
@@ -29,8 +30,13 @@ TEST_F(MainWindowTest, IsAnEmptySizeableForm1OfTheDesignedSize) {
     EXPECT_EQ(window.size(), QSize(qRound(814 * scale), qRound(364 * scale)));
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.isWindow());
-    EXPECT_TRUE(window.children().isEmpty() ||
-                window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
+    // Labels only: nothing to click, type or choose.
+    const auto widgets = window.findChildren<QWidget*>();
+    EXPECT_FALSE(widgets.isEmpty());
+    for (const QWidget* w : widgets)
+        EXPECT_NE(qobject_cast<const QLabel*>(w), nullptr) << w->metaObject()->className();
+    EXPECT_EQ(window.StateText(), "waiting");
+    EXPECT_EQ(window.LastCycleText(), "none yet");
     EXPECT_LT(window.minimumSize().width(), window.width());  // sizeable
     EXPECT_GT(window.maximumSize().width(), window.width());
     const Qt::WindowFlags flags = window.windowFlags();
@@ -49,6 +55,60 @@ TEST_F(MainWindowTest, StartsMinimisedOrMaximisedWhenAsked) {
     MainWindow maximised(application);
     maximised.Show(ShowCommand::Maximized);
     EXPECT_TRUE(maximised.windowState().testFlag(Qt::WindowMaximized));
+}
+
+// The labels after a successful cycle, during one, after an error, and in standby; every text
+// the window shows is also on a label (nothing hidden in a tooltip).
+TEST_F(MainWindowTest, ShowsTheStateTheLastSuccessfulCycleAndTheNextOne) {
+    MainWindow window(application);
+    window.Show(ShowCommand::Normal);
+    const QDateTime at(QDate(2026, 5, 4), QTime(12, 0, 5));
+    SyncState state;
+    state.last = SyncState::LastCycle{at, 12, 4, 15};
+    state.next = at.addSecs(10);
+
+    struct Case {
+        SyncState::Phase phase;
+        QString error;
+        std::optional<long long> holder;
+        QString stateText;
+        QString nextText;
+    };
+    const Case cases[] = {
+        {SyncState::Phase::Waiting, {}, {}, "waiting", "at 12:00:15"},
+        {SyncState::Phase::Running, {}, {}, "running a cycle", "now"},
+        {SyncState::Phase::Retrying,
+         "SQL Error: Lost connection to server during query.",
+         {},
+         "retrying after an error: SQL Error: Lost connection to server during query.",
+         "at 12:00:15"},
+        {SyncState::Phase::Standby,
+         {},
+         42,
+         "standby, connection 42 holds the production database",
+         "at 12:00:15"},
+        {SyncState::Phase::Standby,
+         {},
+         {},
+         "standby, another connection holds the production database",
+         "at 12:00:15"},
+    };
+    for (const Case& c : cases) {
+        state.phase = c.phase;
+        state.error = c.error;
+        state.lockHolder = c.holder;
+        window.ShowState(state);
+        EXPECT_EQ(window.StateText(), c.stateText);
+        EXPECT_EQ(window.LastCycleText(),
+                  "2026-05-04 12:00:05, 12 lines and 4 headers read, "
+                  "15 rows added");
+        EXPECT_EQ(window.NextCycleText(), c.nextText);
+        QStringList shown;
+        for (const QLabel* label : window.findChildren<QLabel*>())
+            shown << label->text();
+        EXPECT_TRUE(shown.contains(c.stateText)) << shown.join("|").toStdString();
+    }
+    EXPECT_EQ(window.windowTitle(), "Form1");
 }
 
 // Records the order of cycle starts, cycle ends and close events.

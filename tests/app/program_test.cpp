@@ -2,6 +2,7 @@
 // executable, and logging in with a password read through the code page.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -115,6 +116,24 @@ TEST_F(ProgramTest, AMissingConfigIniBesideTheExecutableIsReportedUnderTheTitle)
     }
 }
 
+// A display that is named but does not answer (a service started from a desktop session, a
+// dead SSH forwarding): one line says so, and the program runs headless instead of aborting.
+TEST_F(ProgramTest, AnUnreachableDisplayMeansHeadless) {
+    for (const char* platform : {"", "xcb"}) {
+        auto spec = Headless({"--config", Missing(), "--cycles", "1"});
+        spec.env["DISPLAY"] = ":93";
+        if (platform[0] != '\0')
+            spec.env["QT_QPA_PLATFORM"] = platform;
+        const auto r = test::Run(spec);
+        EXPECT_EQ(r.signal, 0) << r.err;
+        EXPECT_EQ(r.exitCode, 3) << r.err;
+        const auto lines = Lines(r.err);
+        ASSERT_GE(lines.size(), 2u) << r.err;
+        EXPECT_EQ(lines[0], "zovudevoziz: cannot open display :93; running without a window");
+        EXPECT_EQ(lines[1], "zovudevoziz: The specified file was not found.");
+    }
+}
+
 TEST_F(ProgramTest, ConfigurationErrorsAreReportedAndTheProgramCarriesOn) {
     fs::create_directory(dir_ / "dir");
     const struct {
@@ -195,6 +214,29 @@ TEST_F(ProgramTest, StopSignalsCloseTheProgramWithStatus0) {
         EXPECT_EQ(r.signal, 0) << strsignal(signal);
         EXPECT_EQ(r.exitCode, 0) << strsignal(signal);
         EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    }
+}
+
+// Signals repeated until the process is gone, as from `timeout` and its process-group signal or
+// an impatient Ctrl-C: the ones that arrive while it closes down change nothing.
+TEST_F(ProgramTest, RepeatedStopSignalsStillEndWithStatus0) {
+    for (int run = 0; run < 5; ++run) {
+        ChildProcess child(Headless(
+            {"--headless", "--config", Missing(), "--cycles", "1000", "--interval", "600000"}));
+        ASSERT_NE(child.WaitForErrorLine(), "");
+        const pid_t pid = child.Pid();
+        for (;;) {
+            ASSERT_EQ(::kill(pid, SIGTERM), 0);
+            ::usleep(2000);
+            // Ended, but left to be reaped by Wait().
+            siginfo_t info{};
+            ASSERT_EQ(::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT), 0);
+            if (info.si_pid == pid)
+                break;
+        }
+        const auto r = child.Wait();
+        EXPECT_EQ(r.signal, 0) << "run " << run;
+        EXPECT_EQ(r.exitCode, 0) << "run " << run;
     }
 }
 

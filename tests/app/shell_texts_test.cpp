@@ -4,6 +4,7 @@
 #include "app/error_box.h"
 #include "app/error_text.h"
 #include "app/run_control.h"
+#include "app/sync_state.h"
 #include "tests/app/qt_print.h"
 
 namespace zv::app {
@@ -83,11 +84,41 @@ TEST(CycleLine, SummarisesACycleOrItsFailure) {
     summary.orders = 1;
     summary.orderLines = 12;
     summary.duration = std::chrono::milliseconds(35);
-    EXPECT_EQ(CycleLine(3, summary, true),
+    EXPECT_EQ(CycleLine(3, summary, 10000),
               "cycle 3: 12 pending lines, 4 headers; added 2 articles, 1 orders, 12 order lines; "
               "35 ms");
-    EXPECT_EQ(CycleLine(4, std::nullopt, true), "cycle 4: failed");
-    EXPECT_EQ(CycleLine(5, std::nullopt, false), "cycle 5: failed; timer off");
+    EXPECT_EQ(CycleLine(4, std::nullopt, 20000), "cycle 4: failed; next attempt in 20000 ms");
+    CycleSummary standby;
+    standby.lines = 12;
+    standby.standby = true;
+    standby.lockHolder = 42;
+    EXPECT_EQ(CycleLine(5, standby, 10000),
+              "cycle 5: 12 pending lines; standby, connection 42 holds the production database");
+    EXPECT_TRUE(StandbyNotice(42).startsWith("standby: another synchroniser (connection 42)"));
+}
+
+// The service manager's status: the window's three texts in one line, whatever the error held.
+TEST(StatusLine, SaysTheStateTheLastSuccessfulCycleAndTheNextInOneLine) {
+    const QDateTime at(QDate(2026, 5, 4), QTime(12, 0, 5));
+    SyncState state;
+    state.next = at.addSecs(10);
+    EXPECT_EQ(StatusLine(state), "waiting; last cycle: none yet; next cycle at 12:00:15");
+    state.last = SyncState::LastCycle{at, 12, 4, 15};
+    const QString last =
+        "last cycle: 2026-05-04 12:00:05, 12 lines and 4 headers read, 15 rows added";
+    EXPECT_EQ(StatusLine(state), "waiting; " + last + "; next cycle at 12:00:15");
+    state.phase = SyncState::Phase::Running;
+    EXPECT_EQ(StatusLine(state), "running a cycle; " + last);
+    state.phase = SyncState::Phase::Standby;
+    state.lockHolder = 7;
+    EXPECT_EQ(StatusLine(state), "standby, connection 7 holds the production database; " + last +
+                                     "; next cycle at 12:00:15");
+    state.phase = SyncState::Phase::Retrying;
+    state.error = "SQL Error: Table 'manufab.pedidos' doesn't exist\nsecond line.";
+    EXPECT_EQ(StatusLine(state),
+              "retrying after an error: SQL Error: Table 'manufab.pedidos' doesn't exist second "
+              "line.; " +
+                  last + "; next attempt at 12:00:15");
 }
 
 }  // namespace

@@ -41,5 +41,22 @@ TEST(TerminationSignals, PutsThePreviousHandlersBack) {
     ::sigaction(SIGINT, &saved[1], nullptr);
 }
 
+TEST(TerminationSignals, CanLeaveStopSignalsIgnored) {
+    struct sigaction saved[2];
+    ::sigaction(SIGTERM, nullptr, &saved[0]);
+    ::sigaction(SIGINT, nullptr, &saved[1]);
+    {
+        TerminationSignals signals;
+        signals.IgnoreWhenGone();
+    }
+    for (int signal : {SIGTERM, SIGINT}) {
+        struct sigaction now {};
+        ::sigaction(signal, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_IGN);
+    }
+    ::sigaction(SIGTERM, &saved[0], nullptr);
+    ::sigaction(SIGINT, &saved[1], nullptr);
+}
+
 }  // namespace
 }  // namespace zv

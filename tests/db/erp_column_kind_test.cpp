@@ -13,7 +13,7 @@ namespace zv {
 namespace {
 
 struct KindCase {
-    OdbcColumnType column;
+    OdbcColumnFacts column;
     std::optional<Kind> kind;
 };
 
@@ -27,6 +27,8 @@ TEST(ErpColumnKindTest, DriverTypesMapOntoColumnKinds) {
         {{SQL_VARCHAR, 20}, Kind::String},
         {{SQL_WCHAR, 10}, Kind::FixedWideChar},
         {{SQL_WVARCHAR, 4000}, Kind::WideString},
+        {{SQL_VARCHAR, 0}, Kind::Memo},       // SQL Server's varchar(max)
+        {{SQL_WVARCHAR, 0}, Kind::WideMemo},  // SQL Server's nvarchar(max)
         {{SQL_LONGVARCHAR, 8190}, Kind::Memo},
         {{SQL_WLONGVARCHAR, 0}, Kind::WideMemo},
         {{SQL_SMALLINT, 5}, Kind::SmallInt},
@@ -93,7 +95,7 @@ TEST(ErpColumnKindTest, DeclaredFieldsAcceptTheirColumnKinds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(KindName(c.field));
-        for (int k = 0; k <= static_cast<int>(Kind::DataSet); ++k) {
+        for (int k = 0; k <= static_cast<int>(Kind::Variant); ++k) {
             const auto column = static_cast<Kind>(k);
             const bool expected = std::ranges::find(c.accepted, column) != c.accepted.end();
             EXPECT_EQ(ErpAccepts(c.field, column), expected) << "on " << KindName(column);

@@ -19,13 +19,8 @@
 namespace zv {
 namespace {
 
+using test::kPendientesColumns;
 using test::OwnedDecl;
-
-constexpr const char* kPendientesColumns =
-    "ide varchar(20) not null, ids varchar(4) not null, idanyo int not null, "
-    "idped int not null, idlinped int not null, numlinea int not null, "
-    "idart varchar(40) not null, cantidad double not null, desart varchar(100), "
-    "observaciones varchar(100), primary key (ide, ids, idanyo, idped, idlinped)";
 
 constexpr const char* kPedidosTmpColumns =
     "ide varchar(20) not null, idser varchar(4) not null, anyo int not null, id int not null, "
@@ -71,6 +66,9 @@ class ProductionDatasetTest : public test::ProductionTest {
         d.FieldByName("observaciones").AsWideString(remark);
         d.Post();
     }
+
+    // Posts texts that break naive quoting and reads them back byte for byte.
+    void HostileTextRoundTrip(const std::string& base);
 
     long long ComSelect() {
         OwnedDecl decl("status", "show session status like 'Com_select'", {});
@@ -260,9 +258,22 @@ TEST_F(ProductionDatasetTest, TextLongerThanItsFieldIsCut) {
               std::string(99, 'x'));
 }
 
+// Under both ways the server reads a quoted literal: with backslash escapes, and with quotes
+// doubled only (NO_BACKSLASH_ESCAPES, which the client library follows).
 TEST_F(ProductionDatasetTest, HostileTextArrivesAsWritten) {
-    const std::string victim = Table("victim", "k int");
-    const std::string table = Table("texts", "k int primary key, v varchar(100)");
+    for (const char* mode : {"", "NO_BACKSLASH_ESCAPES"}) {
+        SCOPED_TRACE(mode);
+        if (mode[0] != '\0') {
+            Run("set session sql_mode = concat(@@sql_mode, '," + std::string(mode) + "')");
+            ASSERT_NE(Scalar("select @@session.sql_mode").find(mode), std::string::npos);
+        }
+        HostileTextRoundTrip(mode[0] == '\0' ? "texts" : "texts_nbe");
+    }
+}
+
+void ProductionDatasetTest::HostileTextRoundTrip(const std::string& base) {
+    const std::string victim = Table(base + "_victim", "k int");
+    const std::string table = Table(base, "k int primary key, v varchar(100)");
     const std::u16string values[] = {
         u"O'Brien",
         u"''",

@@ -13,6 +13,13 @@
 
 namespace zv::test {
 
+// The columns of the snapshot table as the production schema declares them.
+inline constexpr const char* kPendientesColumns =
+    "ide varchar(20) not null, ids varchar(4) not null, idanyo int not null, "
+    "idped int not null, idlinped int not null, numlinea int not null, "
+    "idart varchar(40) not null, cantidad double not null, desart varchar(100), "
+    "observaciones varchar(100), primary key (ide, ids, idanyo, idped, idlinped)";
+
 // A production connection with the settings of the private MariaDB server.
 std::unique_ptr<ProductionConnection> ServerConnection(std::string password);
 std::unique_ptr<ProductionConnection> ServerConnection();

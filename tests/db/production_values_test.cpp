@@ -5,10 +5,13 @@
 
 #include "db/ole_date.h"
 #include "db/production/cell_value.h"
-#include "db/production/column_kind.h"
 #include "db/production/insert_statement.h"
+#include "db/production/mysql_session.h"
+#include "db/production/production_column_kind.h"
+#include "db/production/sql_error.h"
 #include "db/production/sql_literal.h"
 #include "platform/error.h"
+#include "tests/support/thrown.h"
 
 namespace zv {
 namespace {
@@ -19,7 +22,7 @@ constexpr unsigned kBinary = 63;
 TEST(ColumnKind, GivesTheKindOfItsType) {
     struct KindCase {
         const char* column;
-        ColumnFacts facts;
+        MysqlColumnFacts facts;
         Kind kind;
     };
     // Metadata as the server sends it for each column type (connection character set utf8).
@@ -62,21 +65,21 @@ TEST(ColumnKind, GivesTheKindOfItsType) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.column);
-        EXPECT_EQ(KindName(ColumnKind(c.facts)), KindName(c.kind));
+        EXPECT_EQ(KindName(ProductionColumnKind(c.facts)), KindName(c.kind));
     }
 }
 
-const ColumnFacts kVarchar{MYSQL_TYPE_VAR_STRING, 0, kUtf8, 0, 300};
-const ColumnFacts kInt{MYSQL_TYPE_LONG, NUM_FLAG, kBinary, 0, 11};
-const ColumnFacts kDouble{MYSQL_TYPE_DOUBLE, NUM_FLAG, kBinary, 31, 22};
-const ColumnFacts kDecimal{MYSQL_TYPE_NEWDECIMAL, NUM_FLAG, kBinary, 2, 12};
-const ColumnFacts kDate{MYSQL_TYPE_DATE, BINARY_FLAG, kBinary, 0, 10};
-const ColumnFacts kDateTime{MYSQL_TYPE_DATETIME, BINARY_FLAG, kBinary, 0, 26};
+const MysqlColumnFacts kVarchar{MYSQL_TYPE_VAR_STRING, 0, kUtf8, 0, 300};
+const MysqlColumnFacts kInt{MYSQL_TYPE_LONG, NUM_FLAG, kBinary, 0, 11};
+const MysqlColumnFacts kDouble{MYSQL_TYPE_DOUBLE, NUM_FLAG, kBinary, 31, 22};
+const MysqlColumnFacts kDecimal{MYSQL_TYPE_NEWDECIMAL, NUM_FLAG, kBinary, 2, 12};
+const MysqlColumnFacts kDate{MYSQL_TYPE_DATE, BINARY_FLAG, kBinary, 0, 10};
+const MysqlColumnFacts kDateTime{MYSQL_TYPE_DATETIME, BINARY_FLAG, kBinary, 0, 26};
 
 TEST(CellValue, ReadsTheServersText) {
     struct CellCase {
         const char* name;
-        ColumnFacts facts;
+        MysqlColumnFacts facts;
         std::string cell;
         Value value;
     };
@@ -103,7 +106,7 @@ TEST(CellValue, ReadsTheServersText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Value v = CellValue(c.facts, ColumnKind(c.facts), c.cell);
+        const Value v = CellValue(c.facts, ProductionColumnKind(c.facts), c.cell);
         EXPECT_EQ(v.index(), c.value.index());
         if (v.index() != c.value.index())
             continue;
@@ -171,6 +174,16 @@ TEST(InsertStatement, WritesEveryColumnWithItsLiteral) {
     EXPECT_EQ(statement,
               "INSERT INTO t (ide, anyo, cantidad, fechapedido, `order`, extra) VALUES "
               "('<x>', 1, DEFAULT, DEFAULT, DEFAULT, DEFAULT)");
+}
+
+// MySQL's library answers (unsigned long)-1 where MariaDB's escapes by the server's sql_mode.
+TEST(EscapedLength, RefusesWhatTheClientLibraryCouldNotEscape) {
+    EXPECT_EQ(EscapedLength(0, 1), 0u);
+    EXPECT_EQ(EscapedLength(6, 7), 6u);
+    EXPECT_EQ(test::ThrownText<SqlError>([] { EscapedLength(static_cast<unsigned long>(-1), 7); }),
+              "SQL Error: The client library cannot escape text while the server's sql_mode holds "
+              "NO_BACKSLASH_ESCAPES");
+    EXPECT_THROW(EscapedLength(7, 7), SqlError);
 }
 
 }  // namespace

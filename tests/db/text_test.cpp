@@ -40,6 +40,44 @@ TEST(CodePage, ConvertsBothWaysAndRefusesUnknownNames) {
     EXPECT_THROW(CodePage("NO-SUCH-PAGE"), std::exception);
 }
 
+// Bytes a Windows code page leaves undefined in 0x80-0x9F read as the control character of the
+// same number, as on Windows, and go back to their byte; elsewhere an undefined byte is U+FFFD.
+TEST(CodePage, UndefinedBytesReadAsWindowsReadsThem) {
+    const struct {
+        const char* page;
+        std::string bytes;
+        std::u16string text;
+    } cases[] = {
+        {"CP1252", "\x81\x8D\x8F\x90\x9D", u"\u0081\u008D\u008F\u0090\u009D"},
+        {"CP1252", "a\x81\x80\xF1\x9D", u"a\u0081€ñ\u009D"},
+        {"cp1252", "\x90", u"\u0090"},
+        {"WINDOWS-1252", "\x8F", u"\u008F"},
+        {"MS-ANSI", "\x8D", u"\u008D"},
+        {"CP1250", "\x81\x83\x88\x90\x98", u"\u0081\u0083\u0088\u0090\u0098"},
+        {"CP1251", "\x98\xC0", u"\u0098А"},
+        {"CP1253", "\x8A\x9F", u"\u008A\u009F"},
+        {"CP1254", "\x8E\x9E", u"\u008E\u009E"},
+        {"CP1255", "\x8C\x9A", u"\u008C\u009A"},
+        {"CP1257", "\x83\x9F", u"\u0083\u009F"},
+        {"CP1258", "\x8A\x9A", u"\u008A\u009A"},
+        {"CP874", "\x81\x99\x80", u"\u0081\u0099€"},
+        {"WINDOWS-874", "\x9F", u"\u009F"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        CodePage cp(c.page);
+        EXPECT_EQ(cp.ToUtf16(c.bytes), c.text);
+        EXPECT_EQ(cp.FromUtf16(c.text), c.bytes);
+        EXPECT_TRUE(cp.RoundTrips(c.text));
+    }
+    // Undefined above 0x9F, or in a page that is not Windows': no character of Windows' own.
+    EXPECT_EQ(CodePage("CP1253").ToUtf16("\xAA"), u"\uFFFD");
+    EXPECT_EQ(CodePage("CP1257").ToUtf16("\xA1"), u"\uFFFD");
+    EXPECT_EQ(CodePage("ISO-8859-3").ToUtf16("\xA5"), u"\uFFFD");
+    EXPECT_EQ(CodePage("ISO-8859-15").FromUtf16(u"\u0081"), "\x81");  // defined there
+    EXPECT_EQ(CodePage("CP1251").FromUtf16(u"\u0081"), "?");          // 0x81 is Ѓ there
+}
+
 // Readers skip both conversions for text that RoundTrips: that must never change a result.
 TEST(CodePage, RoundTripsOnlyWhatBothConversionsGiveBackUnchanged) {
     for (const char* name : {"CP1252", "ISO-8859-15", "CP932"}) {

@@ -2,9 +2,15 @@
 // whole tables compared after one or more cycles.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "db/production/production_tables.h"
+#include "db/text.h"
+#include "tests/db/production_fixture.h"
 #include "tests/e2e/sync_fixture.h"
 
 namespace zv::test {
@@ -175,13 +181,13 @@ TEST_F(FailureTest, MissingProductionColumnStopsTheTimer) {
     EXPECT_NE(run.err.find("zovudevoziz: pedpendientes: Field 'numlinea' not found"),
               std::string::npos)
         << run.err;
-    // The timer stayed off: the program ended after the first cycle, which had already cleared
-    // the snapshot.
+    // The timer stayed off: the program ended after the first cycle, whose writes were undone.
     EXPECT_EQ(Table("pedidospendientes"), Rows{});
     EXPECT_EQ(Table("lineaspedidos"), Rows{});
 }
 
-TEST_F(FailureTest, DuplicateKeyDuringTheLineCopyKeepsEarlierRows) {
+TEST_F(FailureTest, DuplicateKeyDuringTheLineCopyLeavesTheSnapshotAsItWas) {
+    ASSERT_EQ(RunCycles(1).exitCode, 0);
     // Two ERP lines whose line numbers round to the same key.
     erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1001, 1.4, 11, 'TOR-M8', 1, 0, 0)");
     erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1001, 1.4, 'dup')");
@@ -190,10 +196,106 @@ TEST_F(FailureTest, DuplicateKeyDuringTheLineCopyKeepsEarlierRows) {
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_NE(run.err.find("zovudevoziz: SQL Error: Duplicate entry"), std::string::npos)
         << run.err;
-    const auto kept = Table("pedidospendientes");
-    EXPECT_GE(kept.size(), 1u);
-    EXPECT_LT(kept.size(), 4u);
-    EXPECT_EQ(Table("lineaspedidos"), Rows{});
+    EXPECT_EQ(Table("pedidospendientes"), FirstLines());
+    EXPECT_EQ(Table("lineaspedidos"), FirstLines());
+}
+
+TEST_F(FailureTest, ATriggerRefusingALineRollsTheWholeCycleBack) {
+    ASSERT_EQ(RunCycles(1).exitCode, 0);
+    // A new order of a new article and a changed description: every table would change.
+    erp.Run("INSERT INTO articulos VALUES ('E1', 'CLA-20', 'Clavo 20')");
+    erp.Run(
+        "INSERT INTO cabpedcli VALUES ('E1', 'A', 2026, 1003, '2026-12-03', '2026-12-22', "
+        "'Nuevo', '', '', '', '', '')");
+    erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1003, 1, 10, 'CLA-20', 9, 0, 0)");
+    erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1003, 1, 'Refusable')");
+    erp.Run("UPDATE articulos SET desart = 'Tornillo M8x40' WHERE codart = 'TOR-M8'");
+    const std::vector<std::string> tables = {"pedidospendientes", "pedidostmp", "articulos",
+                                             "pedidos", "lineaspedidos"};
+    const auto all = [&] {
+        std::vector<Rows> state;
+        for (const auto& table : tables)
+            state.push_back(Table(table));
+        return state;
+    };
+    const auto before = all();
+
+    // The last write of the cycle, the line insert, is the one refused.
+    Production(
+        "create trigger zv_refuse_line before insert on lineaspedidos for each row "
+        "if new.idp = 1003 then signal sqlstate '45000' set message_text = "
+        "'Order 1003 is closed on the shop floor'; end if");
+    auto refused = RunCycles(3);
+    Production("drop trigger zv_refuse_line");
+
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_NE(refused.err.find("zovudevoziz: SQL Error: Order 1003 is closed on the shop floor"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(all(), before);
+
+    auto next = RunCycles(1);
+    ASSERT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(Table("lineaspedidos").size(), 4u);
+    EXPECT_EQ(Table("pedidos").size(), 3u);
+    EXPECT_EQ(Table("articulos").size(), 3u);
+}
+
+// Another program reading the production tables while cycles rebuild them.
+class ReaderTest : public CycleTest {
+  protected:
+    void SetUp() override {
+        CycleTest::SetUp();
+        // Enough lines for the copies to take a while, in several batches.
+        erp.Run(
+            "INSERT INTO articulos SELECT 'E1', 'ART-' || g, 'Articulo ' || g "
+            "FROM generate_series(1, 50) g");
+        erp.Run(
+            "INSERT INTO cabpedcli SELECT 'E1', 'B', 2026, g, '2026-12-01', '2026-12-20', "
+            "'Cliente ' || g, '', '', '', '', '' FROM generate_series(1, 800) g");
+        erp.Run(
+            "INSERT INTO ComPedCli SELECT 'E1', 'B', 2026, (g - 1) / 5 + 1, (g - 1) % 5 + 1, "
+            "(g - 1) % 5 + 1, 'ART-' || (g % 50 + 1), 10, 0, 0 FROM generate_series(1, 4000) g");
+        erp.Run(
+            "INSERT INTO LinPedCli SELECT 'E1', 'B', 2026, (g - 1) / 5 + 1, (g - 1) % 5 + 1, "
+            "repeat('r', 90) FROM generate_series(1, 4000) g");
+    }
+};
+
+TEST_F(ReaderTest, SeesOnlyWholeStates) {
+    // Its own connection, connected before its thread starts.
+    auto connection = ServerConnection();
+    ProductionDataset counts(kQaux, *connection);
+    counts.SQL.Add(
+        "select concat(count(*), '/', (select count(*) from pedidostmp), '/', "
+        "(select count(*) from lineaspedidos)) as c from pedidospendientes");
+    const auto read = [&] {
+        counts.Close();
+        counts.Open();
+        return Utf8FromUtf16(counts.FieldByName("c").AsString());
+    };
+    const std::string empty = read();
+    ASSERT_EQ(empty, "0/0/0");
+
+    std::atomic<bool> stop = false;
+    std::set<std::string> seen;
+    int polls = 0;
+    std::thread reader([&] {
+        while (!stop) {
+            seen.insert(read());
+            ++polls;
+        }
+    });
+    auto run = RunCycles(4);
+    stop = true;
+    reader.join();
+
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string full = read();
+    EXPECT_EQ(full, "4003/802/4003");
+    EXPECT_GT(polls, 20);
+    for (const auto& state : seen)
+        EXPECT_TRUE(state == empty || state == full) << "saw " << state;
 }
 
 TEST_F(FailureTest, ErpErrorKeepsTheTimerAndALaterCycleSucceeds) {

@@ -234,7 +234,8 @@ TEST_P(ErpNumberTest, IsStoredOrRefusedNamingItsField) {
     }
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_NE(run.err.find("zovudevoziz: " + c.message), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("timer off"), std::string::npos) << run.err;
+    // Every one of the three cycles tried again and failed the same way.
+    EXPECT_NE(run.err.find("cycle 3: failed; next attempt in"), std::string::npos) << run.err;
     // The refused row is not written, nor anything a later step would have made of it.
     EXPECT_EQ(Table("pedidospendientes"), Rows{});
     EXPECT_EQ(Table("lineaspedidos"), Rows{});

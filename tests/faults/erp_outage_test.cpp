@@ -94,7 +94,7 @@ TEST_F(ErpOutageTest, CyclesFailWithTheTimerOnAndRecoverWithoutARestart) {
     at = program.WaitForError(": 0 pending lines", at);
     ASSERT_NE(at, std::string::npos) << program.Err();
     KillServer("erp");
-    at = program.WaitForError(": failed\n", at);
+    at = program.WaitForError(": failed; next attempt in ", at);
     ASSERT_NE(at, std::string::npos) << program.Err();
     for (const auto& [table, rows] : expected)
         Production("delete from " + table);

@@ -1,6 +1,7 @@
-// The production server killed in the middle of a cycle: the error is reported, the timer stays
-// off, and after the server is back one cycle of a restarted program leaves every production
-// table exactly as a cycle without the fault would have.
+// The production server killed in the middle of a cycle: the error is reported, the attempts
+// after it fail while the server is away, the server's recovery leaves every production table as
+// the cycle before left it, and one cycle of a restarted program leaves them exactly as a cycle
+// without the fault would have.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +16,6 @@ struct CrashCase {
     const char* name;
     const char* table;  // whose inserts are held
     int rows;           // held once the table holds this many
-    bool copy;          // a row copy (rows posted one by one) rather than one merge statement
     friend void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -27,7 +27,7 @@ TEST_P(ProductionCrashTest, ARestartedCycleEndsAsOneWithoutTheFault) {
     ASSERT_EQ(RunCycles(1).exitCode, 0);
     ChangeOrderBook();
     SaveProduction();
-    const auto before = Table(c.table);
+    const Tables previous = AllTables();
     auto clean = RunCycles(1);
     ASSERT_EQ(clean.exitCode, 0) << clean.err;
     const Tables expected = AllTables();
@@ -48,13 +48,11 @@ TEST_P(ProductionCrashTest, ARestartedCycleEndsAsOneWithoutTheFault) {
     EXPECT_TRUE(crashed.err.find("zovudevoziz: SQL Error: Lost connection") != std::string::npos ||
                 crashed.err.find("zovudevoziz: SQL Error: TLS/SSL error: ") != std::string::npos)
         << crashed.err;
-    EXPECT_NE(crashed.err.find("failed; timer off"), std::string::npos) << crashed.err;
-    // What committed before the crash stays; the statement it cut short left nothing.
-    if (c.copy) {
-        EXPECT_EQ(Table(c.table).size(), static_cast<std::size_t>(c.rows));
-    } else {
-        EXPECT_EQ(Table(c.table), before);
-    }
+    // With the server gone every further attempt fails too, each after a longer pause.
+    EXPECT_NE(crashed.err.find("cycle 5: failed; next attempt in 320 ms"), std::string::npos)
+        << crashed.err;
+    // The cycle's transaction never committed: nothing of it survives the crash.
+    EXPECT_EQ(AllTables(), previous);
 
     auto restarted = RunCycles(1);
     ASSERT_EQ(restarted.exitCode, 0) << restarted.err;
@@ -63,12 +61,11 @@ TEST_P(ProductionCrashTest, ARestartedCycleEndsAsOneWithoutTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ProductionCrashTest,
-    ::testing::Values(
-        CrashCase{"DuringTheLineCopy", "pedidospendientes", 2, true},
-        CrashCase{"DuringTheHeaderCopy", "pedidostmp", 1, true},
-        CrashCase{"BetweenTheLineCopyAndTheArticleInsert", "articulos", 0, false},
-        CrashCase{"BetweenTheDescriptionUpdateAndTheOrderInsert", "pedidos", 0, false},
-        CrashCase{"BetweenTheOrderInsertAndTheLineInsert", "lineaspedidos", 0, false}),
+    ::testing::Values(CrashCase{"DuringTheLineCopy", "pedidospendientes", 2},
+                      CrashCase{"DuringTheHeaderCopy", "pedidostmp", 1},
+                      CrashCase{"BetweenTheLineCopyAndTheArticleInsert", "articulos", 0},
+                      CrashCase{"BetweenTheDescriptionUpdateAndTheOrderInsert", "pedidos", 0},
+                      CrashCase{"BetweenTheOrderInsertAndTheLineInsert", "lineaspedidos", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -112,6 +112,13 @@ TEST(InstallTest, PutsEveryFileInItsPlaceWithItsMode) {
         EXPECT_EQ(ExecStart(text), "ExecStart=" + bin + "/zovudevoziz --headless --config " +
                                        layout.configDir + "/config.ini");
         EXPECT_EQ(text.find('@'), std::string::npos) << "a placeholder left:\n" << text;
+        // The template: one instance per configuration file beside config.ini.
+        const fs::path instances = root / "lib/systemd/system/zovudevoziz@.service";
+        EXPECT_EQ(Mode(instances), "-rw-r--r--");
+        const std::string each = Read(instances);
+        EXPECT_EQ(ExecStart(each), "ExecStart=" + bin + "/zovudevoziz --headless --config " +
+                                       layout.configDir + "/%i.ini");
+        EXPECT_EQ(each.find('@'), std::string::npos) << "a placeholder left:\n" << each;
 
         const fs::path manual = root / "share/man/man1/zovudevoziz.1.gz";
         EXPECT_EQ(Mode(manual), "-rw-r--r--");
@@ -238,11 +245,29 @@ TEST_F(PackageTest, HoldsTheFilesForUsrAndEtc) {
                          {"./etc/zovudevoziz/config.ini", "-rw------- root/root"},
                          {"./usr/bin/zovudevoziz", "-rwxr-xr-x root/root"},
                          {"./usr/lib/systemd/system/zovudevoziz.service", "-rw-r--r-- root/root"},
+                         {"./usr/share/doc/zovudevoziz/changelog.gz", "-rw-r--r-- root/root"},
+                         {"./usr/share/doc/zovudevoziz/copyright", "-rw-r--r-- root/root"},
+                         {"./usr/share/lintian/overrides/zovudevoziz", "-rw-r--r-- root/root"},
+                         {"./usr/lib/systemd/system/zovudevoziz@.service", "-rw-r--r-- root/root"},
                          {"./usr/share/man/man1/zovudevoziz.1.gz", "-rw-r--r-- root/root"}}));
     EXPECT_EQ(ExecStart(Read(dir_ / "data/usr/lib/systemd/system/zovudevoziz.service")),
               "ExecStart=/usr/bin/zovudevoziz --headless --config /etc/zovudevoziz/config.ini");
     // dpkg keeps a changed config.ini across upgrades.
     EXPECT_EQ(Read(dir_ / "control/conffiles"), "/etc/zovudevoziz/config.ini\n");
+}
+
+// Debian's own checker: no error, and no warning that the package does not override with a
+// reason. Its licence is the project's.
+TEST_F(PackageTest, PassesLintian) {
+    const auto lintian = Command({"lintian", "--fail-on", "error,warning", deb_});
+    EXPECT_EQ(lintian.exitCode, 0) << lintian.out << lintian.err;
+    const std::string copyright = Read(dir_ / "data/usr/share/doc/zovudevoziz/copyright");
+    EXPECT_NE(copyright.find("\nLicense: Expat\n Permission is hereby granted"), std::string::npos)
+        << copyright;
+    EXPECT_NE(copyright.find("\n .\n THE SOFTWARE IS PROVIDED"), std::string::npos) << copyright;
+    const auto changelog =
+        Command({"gzip", "-dc", (dir_ / "data/usr/share/doc/zovudevoziz/changelog.gz").string()});
+    EXPECT_TRUE(changelog.out.starts_with("zovudevoziz (" ZV_VERSION ") ")) << changelog.out;
 }
 
 TEST_F(PackageTest, ConfiguringCreatesTheUserAndNeverEnablesOrStarts) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/sync_fixture.h"
@@ -69,29 +70,53 @@ class ServiceTest : public SyncTest {
     }
 };
 
+// Messages until the n-th one starting with `prefix`, that one included.
+std::vector<std::string> UntilNth(NotifySocket& supervisor, const std::string& prefix, int n) {
+    std::vector<std::string> all;
+    for (int i = 0; i < n; ++i) {
+        const auto some = supervisor.Until(prefix);
+        all.insert(all.end(), some.begin(), some.end());
+        if (some.empty() || !some.back().starts_with(prefix))
+            break;
+    }
+    return all;
+}
+
+std::vector<std::string> Statuses(const std::vector<std::string>& messages) {
+    std::vector<std::string> statuses;
+    std::copy_if(messages.begin(), messages.end(), std::back_inserter(statuses),
+                 [](const std::string& m) { return m.starts_with("STATUS="); });
+    return statuses;
+}
+
+constexpr const char* kWaiting = "STATUS=waiting; last cycle: ";
+
 TEST_F(ServiceTest, ReportsReadyStatusPingsAndStopping) {
     Orders(1, 1);
     NotifySocket supervisor;
     ChildProcess program(Service(supervisor, "200000"));
 
-    const auto running = supervisor.Until("STATUS=cycle 3:");
+    const auto running = UntilNth(supervisor, kWaiting, 3);
     ASSERT_FALSE(running.empty());
     EXPECT_EQ(running.front(), "READY=1") << Joined(running);
-    ASSERT_TRUE(running.back().starts_with("STATUS=cycle 3:")) << Joined(running);
+    ASSERT_TRUE(running.back().starts_with(kWaiting)) << Joined(running);
     EXPECT_EQ(Count(running, "READY=1"), 1) << Joined(running);
     // Pings at most four a period (50 ms) and cycles 100 ms apart: every tick pings.
     EXPECT_GE(Count(running, "WATCHDOG=1"), 3) << Joined(running);
-    // The status is the summary of the cycle that just ended.
-    std::vector<std::string> statuses;
-    std::copy_if(running.begin(), running.end(), std::back_inserter(statuses),
-                 [](const std::string& m) { return m.starts_with("STATUS="); });
-    ASSERT_EQ(statuses.size(), 3u) << Joined(running);
-    EXPECT_TRUE(statuses[0].starts_with(
-        "STATUS=cycle 1: 1 pending lines, 1 headers; added 1 articles, 1 orders, 1 order lines; "))
+    // The state when a cycle starts and when it ends: the last one's counts, the next one's
+    // time.
+    const auto statuses = Statuses(running);
+    ASSERT_EQ(statuses.size(), 6u) << Joined(running);
+    for (std::size_t i = 0; i < statuses.size(); i += 2) {
+        EXPECT_TRUE(statuses[i].starts_with("STATUS=running a cycle; last cycle: ")) << statuses[i];
+        EXPECT_NE(statuses[i + 1].find("; next cycle at "), std::string::npos) << statuses[i + 1];
+    }
+    EXPECT_TRUE(statuses[0].starts_with("STATUS=running a cycle; last cycle: none yet"))
         << statuses[0];
-    EXPECT_TRUE(statuses[1].starts_with(
-        "STATUS=cycle 2: 1 pending lines, 1 headers; added 0 articles, 0 orders, 0 order lines; "))
+    EXPECT_NE(statuses[1].find(", 1 lines and 1 headers read, 3 rows added; "), std::string::npos)
         << statuses[1];
+    EXPECT_NE(statuses[3].find(", 1 lines and 1 headers read, 0 rows added; "), std::string::npos)
+        << statuses[3];
 
     program.Signal(SIGTERM);
     const auto closing = supervisor.Until("STOPPING=1");
@@ -108,62 +133,70 @@ TEST_F(ServiceTest, PingsGoOnInsideALongCycle) {
     // Pings at most every 5 ms, while the copy of 2000 rows takes far longer.
     ChildProcess program(Service(supervisor, "20000", 1));
 
-    const auto messages = supervisor.Until("STATUS=cycle 1:");
+    const auto messages = supervisor.Until(kWaiting);
     ASSERT_FALSE(messages.empty());
-    ASSERT_TRUE(messages.back().starts_with("STATUS=cycle 1: 2000 pending lines, 2000 headers"))
+    ASSERT_NE(messages.back().find(", 2000 lines and 2000 headers read, "), std::string::npos)
         << Joined(messages);
-    // One ping comes with the tick; the timer is off while the cycle writes, so every further
-    // one came from inside the cycle.
-    EXPECT_GE(Count(messages, "WATCHDOG=1"), 2) << Joined(messages);
+    // The timer is off while the cycle writes, so every ping after the cycle started came from
+    // inside it.
+    const auto started = std::find_if(messages.begin(), messages.end(), [](const std::string& m) {
+        return m.starts_with("STATUS=running a cycle");
+    });
+    ASSERT_NE(started, messages.end()) << Joined(messages);
+    EXPECT_GE(std::count(started, messages.end(), std::string("WATCHDOG=1")), 2)
+        << Joined(messages);
     EXPECT_EQ(program.Wait().exitCode, 0);
     EXPECT_EQ(Table("lineaspedidos").size(), 2000u);
 }
 
-TEST_F(ServiceTest, FailureThatLeavesTheTimerOffStopsThePingsAndARestartRepairs) {
+TEST_F(ServiceTest, AFailingCycleIsRetriedWithPingsGoingOnAndTheSameProcessRepairs) {
     Orders(1, 2);
     ASSERT_EQ(RunCycles(1).exitCode, 0);
     Orders(3, 3);
-    {
-        Production("alter table pedidospendientes drop column numlinea");
-        Finally restore([this] {
+    Production("alter table pedidospendientes drop column numlinea");
+    bool dropped = true;
+    const auto restore = [&] {
+        if (std::exchange(dropped, false)) {
             Production(
                 "alter table pedidospendientes add column numlinea int not null after "
                 "idlinped");
-        });
-        NotifySocket supervisor;
-        ChildProcess program(Service(supervisor, "200000"));
+        }
+    };
+    Finally restoreAnyway(restore);
+    NotifySocket supervisor;
+    ChildProcess program(Service(supervisor, "200000"));
 
-        const auto failing = supervisor.Until("STATUS=cycle 1:");
-        ASSERT_FALSE(failing.empty());
-        ASSERT_EQ(failing.back(), "STATUS=cycle 1: failed; timer off") << Joined(failing);
-        // From here on a ping would keep a program that does nothing alive. Ten watchdog
-        // periods of silence: a slow machine can only make this pass wrongly, never fail.
-        const auto after = supervisor.Until("WATCHDOG=1", 2s);
-        EXPECT_EQ(after, std::vector<std::string>{}) << Joined(after);
-
-        program.Signal(SIGTERM);
-        EXPECT_EQ(supervisor.Until("STOPPING=1"), std::vector<std::string>{"STOPPING=1"});
-        const auto run = program.Wait();
-        EXPECT_EQ(run.exitCode, 0);
-        EXPECT_NE(run.err.find("zovudevoziz: pedpendientes: Field 'numlinea' not found"),
-                  std::string::npos)
-            << run.err;
-        // Half done: the snapshot was cleared, the new line never reached production.
-        EXPECT_EQ(Table("pedidospendientes").size(), 0u);
-        EXPECT_EQ(Table("lineaspedidos").size(), 2u);
+    const auto failing = supervisor.Until("STATUS=retrying after an error: ");
+    ASSERT_FALSE(failing.empty());
+    ASSERT_TRUE(failing.back().starts_with(
+        "STATUS=retrying after an error: pedpendientes: Field 'numlinea' not found.; last cycle: "
+        "none yet; next attempt at "))
+        << Joined(failing);
+    // The program goes on trying, and its pings say so: ten watchdog periods of them.
+    const auto retrying = supervisor.Until("no such message", 2s);
+    EXPECT_GE(Count(retrying, "WATCHDOG=1"), 10) << Joined(retrying);
+    EXPECT_GE(Statuses(retrying).size(), 2u) << Joined(retrying);
+    for (const auto& status : Statuses(retrying)) {
+        EXPECT_TRUE(status.starts_with("STATUS=running a cycle; last cycle: none yet") ||
+                    status.starts_with("STATUS=retrying after an error: "))
+            << status;
     }
 
-    // What the supervisor does next: start it again. Its first cycle rebuilds the snapshot and
-    // adds what the failed one did not.
-    NotifySocket supervisor;
-    ChildProcess program(Service(supervisor, "200000", 1));
-    const auto restarted = supervisor.Until("STATUS=cycle 1:");
-    ASSERT_FALSE(restarted.empty());
-    EXPECT_TRUE(
-        restarted.back().starts_with("STATUS=cycle 1: 3 pending lines, 3 headers; added "
-                                     "0 articles, 1 orders, 1 order lines; "))
-        << Joined(restarted);
-    EXPECT_EQ(program.Wait().exitCode, 0);
+    // Repaired: the same process's next attempt rebuilds the snapshot and adds what the failed
+    // ones did not.
+    restore();
+    const auto repaired = supervisor.Until(kWaiting, 60s);
+    ASSERT_FALSE(repaired.empty());
+    EXPECT_NE(repaired.back().find(", 3 lines and 3 headers read, 2 rows added; next cycle at "),
+              std::string::npos)
+        << Joined(repaired);
+    program.Signal(SIGTERM);
+    EXPECT_EQ(supervisor.Until("STOPPING=1").back(), "STOPPING=1");
+    const auto run = program.Wait();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.err.find("zovudevoziz: pedpendientes: Field 'numlinea' not found"),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(Table("pedidospendientes").size(), 3u);
     EXPECT_EQ(Table("lineaspedidos").size(), 3u);
 }

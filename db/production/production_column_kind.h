@@ -7,7 +7,7 @@
 namespace zv {
 
 // What the server says about a result column that decides its kind.
-struct ColumnFacts {
+struct MysqlColumnFacts {
     enum_field_types type;
     unsigned flags = 0;
     unsigned charsetnr = 0;
@@ -15,9 +15,10 @@ struct ColumnFacts {
     unsigned long length = 0;
 };
 
-ColumnFacts FactsOf(const MYSQL_FIELD& field);
+// The facts of one field of a result.
+MysqlColumnFacts DescribeField(const MYSQL_FIELD& field);
 
 // The kind of field that stands on a column of this description.
-Kind ColumnKind(const ColumnFacts& column);
+Kind ProductionColumnKind(const MysqlColumnFacts& column);
 
 }  // namespace zv

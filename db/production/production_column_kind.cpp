@@ -1,4 +1,4 @@
-#include "db/production/column_kind.h"
+#include "db/production/production_column_kind.h"
 
 namespace zv {
 
@@ -8,7 +8,7 @@ namespace {
 // text character set only compares bytes; its values are still text.
 constexpr unsigned kBinaryCharset = 63;
 
-Kind WholeDecimal(const ColumnFacts& column) {
+Kind WholeDecimal(const MysqlColumnFacts& column) {
     // The reported width counts the sign unless the column is unsigned.
     const unsigned long sign = (column.flags & UNSIGNED_FLAG) ? 0 : 1;
     const unsigned long digits = column.length > sign ? column.length - sign : 0;
@@ -21,11 +21,11 @@ Kind WholeDecimal(const ColumnFacts& column) {
 
 }  // namespace
 
-ColumnFacts FactsOf(const MYSQL_FIELD& field) {
+MysqlColumnFacts DescribeField(const MYSQL_FIELD& field) {
     return {field.type, field.flags, field.charsetnr, field.decimals, field.length};
 }
 
-Kind ColumnKind(const ColumnFacts& column) {
+Kind ProductionColumnKind(const MysqlColumnFacts& column) {
     const bool isUnsigned = (column.flags & UNSIGNED_FLAG) != 0;
     const bool bytes = column.charsetnr == kBinaryCharset;
     switch (column.type) {

@@ -1,0 +1,49 @@
+#include "app/sync_state.h"
+
+#include "app/error_text.h"
+
+namespace zv::app {
+
+QString PhaseText(const SyncState& state) {
+    switch (state.phase) {
+        case SyncState::Phase::Waiting:
+            return QStringLiteral("waiting");
+        case SyncState::Phase::Running:
+            return QStringLiteral("running a cycle");
+        case SyncState::Phase::Standby:
+            return QStringLiteral("standby, %1 holds the production database")
+                .arg(state.lockHolder ? QStringLiteral("connection %1").arg(*state.lockHolder)
+                                      : QStringLiteral("another connection"));
+        case SyncState::Phase::Retrying:
+            return QStringLiteral("retrying after an error: ") + state.error;
+    }
+    return {};
+}
+
+QString LastCycleText(const SyncState& state) {
+    if (!state.last)
+        return QStringLiteral("none yet");
+    return QStringLiteral("%1, %2 lines and %3 headers read, %4 rows added")
+        .arg(state.last->at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+        .arg(state.last->lines)
+        .arg(state.last->headers)
+        .arg(state.last->added);
+}
+
+QString NextCycleText(const SyncState& state) {
+    if (state.phase == SyncState::Phase::Running || !state.next.isValid())
+        return QStringLiteral("now");
+    return QStringLiteral("at ") + state.next.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString StatusLine(const SyncState& state) {
+    const bool retrying = state.phase == SyncState::Phase::Retrying;
+    QString line = OneLine(PhaseText(state));
+    line += QStringLiteral("; last cycle: ") + LastCycleText(state);
+    if (state.phase != SyncState::Phase::Running)
+        line += (retrying ? QStringLiteral("; next attempt ") : QStringLiteral("; next cycle ")) +
+                NextCycleText(state);
+    return line;
+}
+
+}  // namespace zv::app

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace zv::app {
+
+// What the synchroniser is doing, as the window and the service manager show it.
+struct SyncState {
+    enum class Phase { Waiting, Running, Standby, Retrying };
+    // The last cycle that ended without an error.
+    struct LastCycle {
+        QDateTime at;
+        int lines = 0;
+        int headers = 0;
+        long long added = 0;  // rows of articulos, pedidos and lineaspedidos together
+    };
+
+    Phase phase = Phase::Waiting;
+    QString error;                        // Retrying: the error's text as the box shows it
+    std::optional<long long> lockHolder;  // Standby: the active synchroniser's connection id
+    std::optional<LastCycle> last;
+    QDateTime next;  // when the next cycle is due; not valid while one runs
+};
+
+// "waiting", "running a cycle", "standby, connection 42 holds the production database",
+// "retrying after an error: TEXT".
+QString PhaseText(const SyncState& state);
+// "2026-05-04 12:00:05, 12 lines and 4 headers read, 15 rows added", or "none yet".
+QString LastCycleText(const SyncState& state);
+// "at 12:00:15", "now" while a cycle runs.
+QString NextCycleText(const SyncState& state);
+// All of it in one line, for the service manager's status.
+QString StatusLine(const SyncState& state);
+
+}  // namespace zv::app

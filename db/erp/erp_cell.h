@@ -1,0 +1,33 @@
+#pragma once
+
+#include <sql.h>
+
+#include <cstddef>
+
+#include "db/kind.h"
+#include "db/value.h"
+
+namespace zv {
+
+// A column to read, in ascending order of `number`.
+struct FetchColumn {
+    SQLUSMALLINT number;
+    Kind kind;
+    SQLULEN size;
+};
+
+// How the cells of a column are read: the C type the driver writes them as, and the bytes of
+// one cell (for text, of one code unit). A cell of kind None is not read and counts as null.
+struct CellType {
+    enum Fetch { Text, Whole, Real, Moment, None } fetch;
+    SQLSMALLINT cType;
+    std::size_t bytes;
+};
+
+CellType CellTypeOf(Kind kind);
+
+// A cell as the driver wrote it: `indicator` is its length in bytes or SQL_NULL_DATA. The
+// text of `cell` must be whole.
+Value DecodeCell(const CellType& type, Kind kind, const void* cell, SQLLEN indicator);
+
+}  // namespace zv

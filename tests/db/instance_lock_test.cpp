@@ -1,0 +1,83 @@
+// The named lock that keeps a second synchroniser from writing to the same production database,
+// between real sessions of the private server.
+#include "db/production/instance_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "db/production/lost_link.h"
+#include "db/production/mysql_session.h"
+#include "db/production/sql_error.h"
+#include "platform/error.h"
+#include "tests/db/production_fixture.h"
+
+namespace zv::test {
+namespace {
+
+class InstanceLockTest : public ProductionTest {
+  protected:
+    // Named per process, so that parallel runs do not meet.
+    const std::string name = "zv-test-lock." + std::to_string(::getpid());
+};
+
+TEST_F(InstanceLockTest, OneSessionHoldsItTheOtherStandsByUntilTheHolderGoes) {
+    auto first = ServerConnection();
+    auto second = ServerConnection();
+    InstanceLock active(*first, name);
+    InstanceLock standby(*second, name);
+
+    EXPECT_TRUE(active.Take().held);
+    // Asked again every cycle: still held, and held once (one release frees it).
+    EXPECT_TRUE(active.Take().held);
+    const auto refused = standby.Take();
+    EXPECT_FALSE(refused.held);
+    ASSERT_TRUE(refused.holder);
+    EXPECT_EQ(Scalar("select cast(is_used_lock('" + name + "') as char)"),
+              std::to_string(*refused.holder));
+    EXPECT_EQ(Scalar("select cast(release_lock('" + name + "') as char)"), "0");  // not ours
+
+    // Commits keep it; the end of the session frees it.
+    first->Session().Execute("commit");
+    EXPECT_FALSE(standby.Take().held);
+    first->Connected(false);
+    EXPECT_TRUE(standby.Take().held);
+    // A new session of the first is now the one that stands by; it got no lock by reconnecting.
+    EXPECT_FALSE(active.Take().held);
+    EXPECT_TRUE(first->Connected());
+}
+
+TEST_F(InstanceLockTest, ASessionKilledBetweenCyclesIsOpenedAgainAndTakesTheLockAgain) {
+    auto program = ServerConnection();
+    InstanceLock lock(*program, name);
+    ASSERT_TRUE(lock.Take().held);
+    const std::string id = Scalar("select cast(is_used_lock('" + name + "') as char)");
+    Run("kill " + id);
+    // The server frees a killed session's locks as it winds it up, a moment later.
+    for (int i = 0;
+         i < 500 && Scalar("select cast(is_used_lock('" + name + "') as char)") != "NULL"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    // The stale session fails its first statement; the lock opens a new one and takes it there.
+    EXPECT_TRUE(lock.Take().held);
+    EXPECT_NE(Scalar("select cast(is_used_lock('" + name + "') as char)"), id);
+}
+
+TEST(LostLink, OnlyErrorsThatEndTheSessionCount) {
+    const struct {
+        int number;
+        bool lost;
+    } cases[] = {{2006, true}, {2013, true},  {2055, true},  {1053, true},  {1927, true},
+                 {4031, true}, {1146, false}, {1062, false}, {2003, false}, {1045, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LinkLost(SqlError("SQL Error: x", c.number)), c.lost) << c.number;
+    EXPECT_FALSE(LinkLost(Error("Cannot connect to SQL server")));
+}
+
+}  // namespace
+}  // namespace zv::test
