@@ -13,7 +13,7 @@
 #include "platform/executable.h"
 #include "platform/service_notifier.h"
 #include "sync/merge_statements.h"
-#include "sync/row_copy.h"
+#include "sync/row_sync.h"
 #include "sync/statement_steps.h"
 
 namespace zv::app {
@@ -99,10 +99,10 @@ CycleSummary TForm1::temporizadorTimer(Timer& /*Sender*/) {
     // From here the cycle writes; a failure leaves the timer off until a restart.
     temporizador.Enabled(false);
     // Other sessions see the previous cycle's tables until the commit; a failure on the way
-    // rolls every write of this cycle back.
+    // rolls every write of this cycle back. The snapshot and the staging table change only
+    // where the ERP changed.
     ProductionTransaction transaction(DBmanufab);
-    Run(qaux, merge::kSnapshotClear);
-    CopyRows(sqlpedpendientes, pedpendientes, kLineCopy, stillAlive);
+    summary.snapshot = SyncRows(sqlpedpendientes, pedpendientes, qaux, kSnapshotSync, stillAlive);
 
     if (Ask(qaux, merge::kNewArticleQuery))
         summary.articles = Run(qaux, merge::kArticleInsert);
@@ -111,10 +111,8 @@ CycleSummary TForm1::temporizadorTimer(Timer& /*Sender*/) {
     sqlcabpedidos.Close();
     sqlcabpedidos.Open();
     summary.headers = sqlcabpedidos.RecordCount();
-    if (summary.headers > 0) {
-        Run(qaux, merge::kStagingClear);
-        CopyRows(sqlcabpedidos, pedidostmp, kHeaderCopy, stillAlive);
-    }
+    if (summary.headers > 0)
+        summary.staging = SyncRows(sqlcabpedidos, pedidostmp, qaux, kStagingSync, stillAlive);
 
     if (Ask(qaux, merge::kNewOrderQuery))
         summary.orders = Run(qaux, merge::kOrderInsert);
