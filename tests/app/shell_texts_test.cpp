@@ -86,6 +86,18 @@ TEST(CycleLine, SummarisesACycleOrItsFailure) {
     EXPECT_EQ(CycleLine(3, summary, true),
               "cycle 3: 12 pending lines, 4 headers; added 2 articles, 1 orders, 12 order lines; "
               "35 ms");
+    // A cycle that ran to its end tells what it did to the snapshot and the staging table.
+    summary.reachedEnd = true;
+    summary.snapshot = {9, 2, 3, false};
+    summary.staging = {0, 4, 4, true};
+    EXPECT_EQ(CycleLine(3, summary, true),
+              "cycle 3: 12 pending lines, 4 headers; added 2 articles, 1 orders, 12 order lines; "
+              "pedidospendientes kept 9, deleted 2, inserted 3; pedidostmp kept 0, deleted 4, "
+              "inserted 4 (rewritten); 35 ms");
+    summary.headers = 0;
+    EXPECT_EQ(CycleLine(3, summary, true),
+              "cycle 3: 12 pending lines, 0 headers; added 2 articles, 1 orders, 12 order lines; "
+              "pedidospendientes kept 9, deleted 2, inserted 3; 35 ms");
     EXPECT_EQ(CycleLine(4, std::nullopt, true), "cycle 4: failed");
     EXPECT_EQ(CycleLine(5, std::nullopt, false), "cycle 5: failed; timer off");
 }
