@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "db/production/production_connection.h"
+#include "sync/cycle_summary.h"
 
 namespace zv::bench {
 
@@ -18,6 +19,8 @@ struct CycleCounts {
     std::int64_t articles = 0;
     std::int64_t orders = 0;
     std::int64_t orderLines = 0;
+    TableCounts snapshot;  // the program's only
+    TableCounts staging;
     std::chrono::microseconds duration{0};
 
     bool SameWork(const CycleCounts& o) const {
