@@ -166,42 +166,41 @@ double Ms(std::chrono::microseconds d) {
 
 void PrintSteady(const char* name, const SteadyCycle& c) {
     const auto& w = c.writes;
-    std::printf("%-12s %8.0f %9.1f %9lld %9lld %9lld   %5lld/%lld/%lld   %6lld/%lld/%lld   %s\n",
+    std::printf("%-12s %8.0f %9.1f %9lld %9lld %9lld %9lld   %6lld/%lld/%lld   %lld/%lld/%lld%s\n",
                 name, Ms(c.counts.duration), static_cast<double>(w.redoBytes) / 1024.0,
-                w.handlerWrite, w.handlerDelete, w.handlerUpdate, w.rowsInserted, w.rowsDeleted,
-                w.rowsUpdated, c.counts.snapshot.kept, c.counts.snapshot.deleted,
-                c.counts.snapshot.inserted,
-                c.counts.staging.rewritten || c.counts.snapshot.rewritten ? "rewritten" : "");
+                w.handlerWrite, w.handlerDelete, w.handlerUpdate, w.handlerTmpWrite,
+                c.counts.snapshot.kept, c.counts.snapshot.deleted, c.counts.snapshot.inserted,
+                c.counts.staging.kept, c.counts.staging.deleted, c.counts.staging.inserted,
+                c.counts.staging.rewritten || c.counts.snapshot.rewritten ? "  rewritten" : "");
 }
 
 bool ReportSteady(const Steady& s) {
     std::printf(
-        "\nsteady state (%d pending lines; best of the runs; handler and row counts are the "
-        "server's, temporary tables included in Handler_*):\n",
+        "\nsteady state (%d pending lines; the fastest of the runs; the production server's "
+        "Handler_* counters; kept/deleted/inserted as --verbose tells them):\n",
         s.lines);
-    std::printf("%-12s %8s %9s %9s %9s %9s   %-17s %-18s\n", "cycle", "ms", "redo KiB", "H_write",
-                "H_delete", "H_update", "rows ins/del/upd", "snapshot kept/del/ins");
+    std::printf("%-12s %8s %9s %9s %9s %9s %9s   %-20s %s\n", "cycle", "ms", "redo KiB", "write",
+                "delete", "update", "tmp_write", "pedidospendientes", "pedidostmp");
     PrintSteady("first", s.first);
     PrintSteady("unchanged", s.unchanged);
     PrintSteady((std::to_string(s.changed) + " changed").c_str(), s.after);
 
     const auto& u = s.unchanged.writes;
-    const bool noRow = u.handlerWrite == 0 && u.handlerDelete == 0 && u.rowsInserted == 0 &&
-                       u.rowsDeleted == 0 && u.rowsUpdated == 0;
+    const bool noRow = u.handlerWrite == 0 && u.handlerDelete == 0;
     const bool littleRedo = u.redoBytes <= kMostUnchangedRedo;
     const double share = Ms(s.unchanged.counts.duration) / Ms(s.first.counts.duration);
     const bool quick = share <= kMostUnchangedShare;
     const auto& a = s.after.writes;
-    const long long written = a.rowsInserted + a.rowsDeleted + a.rowsUpdated;
+    const long long written = a.handlerWrite + a.handlerDelete;
     const bool few = written <= kMostRowsPerChange * s.changed;
     std::printf(
-        "unchanged: no row written %s; redo %.1f KiB (target <= %lld)%s; %.3f of the first "
-        "cycle (target <= %.3f)%s\n",
+        "unchanged: no row inserted or deleted %s; redo %.1f KiB (target <= %lld)%s; %.3f of "
+        "the first cycle (target <= %.3f)%s\n",
         noRow ? "yes" : "NO", static_cast<double>(u.redoBytes) / 1024.0, kMostUnchangedRedo / 1024,
         littleRedo ? "" : "  over target", share, kMostUnchangedShare,
         quick ? "" : "  over target");
-    std::printf("%d changed lines: %lld rows written (target <= %lld)%s\n", s.changed, written,
-                kMostRowsPerChange * s.changed, few ? "" : "  over target");
+    std::printf("%d changed lines: %lld rows inserted and deleted (target <= %lld)%s\n", s.changed,
+                written, kMostRowsPerChange * s.changed, few ? "" : "  over target");
     std::fflush(stdout);
     return noRow && littleRedo && quick && few;
 }

@@ -65,27 +65,27 @@ CycleCounts FreshFloorCycle(const BenchSetup& setup, FloorRows rows,
 // The server's counters of what it writes.
 ServerWrites ReadWrites(MysqlLink& admin) {
     const auto value = [&](const char* name) {
-        return std::stoll(admin.Scalar(
+        const std::string text = admin.Scalar(
             std::string("select variable_value from information_schema.global_status where "
                         "variable_name = '") +
-            name + "'"));
+            name + "'");
+        if (text.empty())
+            throw Error(std::string("the server has no status counter ") + name);
+        return std::stoll(text);
     };
     ServerWrites w;
     w.redoBytes = value("INNODB_OS_LOG_WRITTEN");
     w.handlerWrite = value("HANDLER_WRITE");
     w.handlerDelete = value("HANDLER_DELETE");
     w.handlerUpdate = value("HANDLER_UPDATE");
-    w.rowsInserted = value("INNODB_ROWS_INSERTED");
-    w.rowsDeleted = value("INNODB_ROWS_DELETED");
-    w.rowsUpdated = value("INNODB_ROWS_UPDATED");
+    w.handlerTmpWrite = value("HANDLER_TMP_WRITE");
     return w;
 }
 
 ServerWrites Minus(const ServerWrites& a, const ServerWrites& b) {
-    return {a.redoBytes - b.redoBytes,         a.handlerWrite - b.handlerWrite,
+    return {a.redoBytes - b.redoBytes, a.handlerWrite - b.handlerWrite,
             a.handlerDelete - b.handlerDelete, a.handlerUpdate - b.handlerUpdate,
-            a.rowsInserted - b.rowsInserted,   a.rowsDeleted - b.rowsDeleted,
-            a.rowsUpdated - b.rowsUpdated};
+            a.handlerTmpWrite - b.handlerTmpWrite};
 }
 
 // One program cycle between two readings of the counters, less what reading them costs.

@@ -42,10 +42,8 @@ struct ServerWrites {
     long long redoBytes = 0;  // Innodb_os_log_written
     long long handlerWrite = 0;
     long long handlerDelete = 0;
-    long long handlerUpdate = 0;
-    long long rowsInserted = 0;  // Innodb_rows_*: rows of InnoDB tables only, no temporary ones
-    long long rowsDeleted = 0;
-    long long rowsUpdated = 0;
+    long long handlerUpdate = 0;    // rows handed to an update, also those found unchanged
+    long long handlerTmpWrite = 0;  // rows of temporary tables, apart from the three above
 };
 
 struct SteadyCycle {

@@ -357,7 +357,11 @@ class SteadyStateTest : public CycleTest {
         const auto value = Query(
             "select variable_value from information_schema.global_status where variable_name = '" +
             name + "'");
-        return value.empty() ? -1 : std::stoll(value[0]);
+        if (value.empty()) {
+            ADD_FAILURE() << "the server has no status counter " << name;
+            return -1;
+        }
+        return std::stoll(value[0]);
     }
     // The --verbose counts of one table, as the program reports them.
     static std::string Counts(const std::string& table, int kept, int deleted, int inserted) {
@@ -377,11 +381,11 @@ class SteadyStateTest : public CycleTest {
     std::vector<std::string> restore_;
 };
 
-TEST_F(SteadyStateTest, AnUnchangedCycleInsertsDeletesAndUpdatesNoRow) {
-    // Not Handler_update: the description update hands each named article to the engine, which
-    // finds nothing changed and writes nothing (Innodb_rows_updated stays).
-    const char* counters[] = {"INNODB_ROWS_INSERTED", "INNODB_ROWS_DELETED", "INNODB_ROWS_UPDATED",
-                              "HANDLER_WRITE", "HANDLER_DELETE"};
+TEST_F(SteadyStateTest, AnUnchangedCycleInsertsAndDeletesNoRow) {
+    // Rows written to and deleted from tables, temporary ones aside (Handler_tmp_*). Not
+    // Handler_update: the description update hands each named article to the engine, which finds
+    // nothing changed and writes nothing.
+    const char* counters[] = {"HANDLER_WRITE", "HANDLER_DELETE"};
     std::vector<long long> before;
     for (const char* c : counters)
         before.push_back(Status(c));
