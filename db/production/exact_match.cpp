@@ -36,15 +36,17 @@ std::string ExactColumn(const InsertColumn& column) {
     return IsCharacterText(column.kind) ? AsBytes(name) : name;
 }
 
-void AppendExactLiteral(std::string& out, const InsertColumn& column, const Value& value,
-                        const Escaper& escape) {
+namespace {
+
+void AppendLiteral(std::string& out, const InsertColumn& column, const Value& value,
+                   const Escaper& escape, bool exact) {
     if (const auto* text = std::get_if<std::u16string>(&value)) {
         std::string utf8;
         AppendUtf8(utf8, *text);
         std::string literal = "'";
         escape(literal, utf8);
         literal += '\'';
-        out += IsCharacterText(column.kind) ? AsBytes(literal) : literal;
+        out += exact && IsCharacterText(column.kind) ? AsBytes(literal) : literal;
     } else if (const auto* whole = std::get_if<std::int64_t>(&value)) {
         char digits[24];
         out.append(digits, std::to_chars(digits, digits + sizeof digits, *whole).ptr);
@@ -61,6 +63,18 @@ void AppendExactLiteral(std::string& out, const InsertColumn& column, const Valu
     } else {
         out += "NULL";
     }
+}
+
+}  // namespace
+
+void AppendExactLiteral(std::string& out, const InsertColumn& column, const Value& value,
+                        const Escaper& escape) {
+    AppendLiteral(out, column, value, escape, true);
+}
+
+void AppendPlainLiteral(std::string& out, const InsertColumn& column, const Value& value,
+                        const Escaper& escape) {
+    AppendLiteral(out, column, value, escape, false);
 }
 
 }  // namespace zv

@@ -11,8 +11,11 @@ namespace zv {
 // blanks and letter case significant), other columns as they are.
 std::string ExactColumn(const InsertColumn& column);
 
-// The literal of a value read back from `column`, to compare with ExactColumn by `<=>`.
+// The literal of a value read back from `column`, to compare with ExactColumn.
 void AppendExactLiteral(std::string& out, const InsertColumn& column, const Value& value,
+                        const Escaper& escape);
+// The same literal to compare with the column itself, by its collation (an index can serve).
+void AppendPlainLiteral(std::string& out, const InsertColumn& column, const Value& value,
                         const Escaper& escape);
 
 }  // namespace zv

@@ -12,7 +12,9 @@ namespace zv {
 class ProductionDataset;
 
 // Deletes every row of a dataset's table whose key columns read back as given: text matched
-// byte for byte (not by the collation), NULL matched by NULL. Many keys go in one statement.
+// byte for byte, not by the collation. Many keys go in one statement, which lists them twice:
+// as the columns compare (an index on the key serves) and byte for byte. A NULL in a key matches
+// nothing.
 class KeyDeletes {
   public:
     // `dataset` is open on the columns of one table; `key` are indexes of its columns.
@@ -28,7 +30,8 @@ class KeyDeletes {
   private:
     ProductionDataset& dataset_;
     std::vector<int> key_;
-    std::string statement_;
+    std::string plain_;  // the keys as the columns compare them
+    std::string exact_;  // byte for byte
     std::size_t keys_ = 0;
     std::int64_t deleted_ = 0;
 };
