@@ -5,6 +5,14 @@
 
 namespace zv::app {
 
+// What a cycle did to a table it keeps in step with the ERP.
+struct TableCounts {
+    long long kept = 0;
+    long long deleted = 0;
+    long long inserted = 0;
+    bool rewritten = false;  // cleared and written in full
+};
+
 // What one cycle did, for the --verbose line and the service status.
 struct CycleSummary {
     int lines = 0;           // pending lines read from the ERP
@@ -12,6 +20,8 @@ struct CycleSummary {
     long long articles = 0;  // rows each insert added
     long long orders = 0;
     long long orderLines = 0;
+    TableCounts snapshot;  // pedidospendientes
+    TableCounts staging;   // pedidostmp; untouched when no header came
     std::chrono::milliseconds duration{0};
     // Another synchroniser holds the production database: nothing was written.
     bool standby = false;

@@ -20,9 +20,17 @@
 #include "platform/executable.h"
 #include "platform/service_notifier.h"
 #include "sync/merge_statements.h"
-#include "sync/row_copy.h"
+#include "sync/row_sync.h"
 
 namespace zv::app {
+
+namespace {
+
+TableCounts Counted(const SyncCounts& sync) {
+    return {sync.kept, sync.deleted, sync.inserted, sync.rewritten};
+}
+
+}  // namespace
 
 namespace {
 
@@ -215,10 +223,11 @@ CycleSummary TForm1::temporizadorTimer(Timer& /*Sender*/) {
     // From here the cycle writes; the timer stays off until it ends.
     temporizador.Enabled(false);
     // Other sessions see the previous cycle's tables until the commit; a failure on the way
-    // rolls every write of this cycle back.
+    // rolls every write of this cycle back. The snapshot and the staging table change only
+    // where the ERP changed.
     ProductionTransaction transaction(DBmanufab);
-    merge::Run(qaux, merge::kSnapshotClear);
-    CopyRows(sqlpedpendientes, pedpendientes, kLineCopy, stillAlive);
+    summary.snapshot =
+        Counted(SyncRows(sqlpedpendientes, pedpendientes, qaux, kSnapshotSync, stillAlive));
 
     if (merge::Ask(qaux, merge::kNewArticleQuery))
         summary.articles = merge::Run(qaux, merge::kArticleInsert);
@@ -228,8 +237,8 @@ CycleSummary TForm1::temporizadorTimer(Timer& /*Sender*/) {
     sqlcabpedidos.Open();
     summary.headers = sqlcabpedidos.RecordCount();
     if (summary.headers > 0) {
-        merge::Run(qaux, merge::kStagingClear);
-        CopyRows(sqlcabpedidos, pedidostmp, kHeaderCopy, stillAlive);
+        summary.staging =
+            Counted(SyncRows(sqlcabpedidos, pedidostmp, qaux, kStagingSync, stillAlive));
     }
 
     if (merge::Ask(qaux, merge::kNewOrderQuery))

@@ -47,6 +47,15 @@ QString Holder(const std::optional<long long>& holder) {
                   : QStringLiteral("another connection");
 }
 
+QString TableLine(const QString& table, const TableCounts& counts) {
+    return QStringLiteral("%1 kept %2, deleted %3, inserted %4%5; ")
+        .arg(table)
+        .arg(counts.kept)
+        .arg(counts.deleted)
+        .arg(counts.inserted)
+        .arg(counts.rewritten ? QStringLiteral(" (rewritten)") : QString());
+}
+
 }  // namespace
 
 QString StandbyNotice(const std::optional<long long>& holder) {
@@ -65,13 +74,18 @@ QString CycleLine(int number, const std::optional<CycleSummary>& summary, int ne
     } else if (summary) {
         line += QStringLiteral(
                     "%1 pending lines, %2 headers; added %3 articles, %4 orders, "
-                    "%5 order lines; %6 ms")
+                    "%5 order lines; ")
                     .arg(summary->lines)
                     .arg(summary->headers)
                     .arg(summary->articles)
                     .arg(summary->orders)
-                    .arg(summary->orderLines)
-                    .arg(static_cast<qlonglong>(summary->duration.count()));
+                    .arg(summary->orderLines);
+        if (summary->lines > 0) {
+            line += TableLine(QStringLiteral("pedidospendientes"), summary->snapshot);
+            if (summary->headers > 0)
+                line += TableLine(QStringLiteral("pedidostmp"), summary->staging);
+        }
+        line += QStringLiteral("%1 ms").arg(static_cast<qlonglong>(summary->duration.count()));
     } else {
         line += QStringLiteral("failed; next attempt in %1 ms").arg(nextIn);
     }

@@ -46,6 +46,13 @@ constexpr std::string_view kLineInsertHead =
     "INSERT INTO pedidospendientes (ide, ids, idanyo, idped, idlinped, numlinea, idart, "
     "cantidad, desart, observaciones) VALUES ";
 
+// What the program reads of a table before it writes the difference: the rows it holds now,
+// in the order of their key.
+constexpr std::string_view kLineStoredQuery =
+    "select ide,ids,idanyo,idped,idlinped,numlinea,idart,cantidad,desart,observaciones from "
+    "pedidospendientes order by CAST(CONVERT(ide USING utf8mb4) AS BINARY),CAST(CONVERT(ids "
+    "USING utf8mb4) AS BINARY),idanyo,idped,idlinped";
+
 constexpr Column kHeaderColumns[] = {
     {Form::Text, 20}, {Form::Text, 4},   {Form::Whole},     {Form::Rounded},
     {Form::Day},      {Form::Day},       {Form::Text, 100}, {Form::Text, 100},
@@ -54,6 +61,11 @@ constexpr Column kHeaderColumns[] = {
 constexpr std::string_view kHeaderInsertHead =
     "INSERT INTO pedidostmp (ide, idser, anyo, id, fechapedido, fechaentrega, nomcliente, "
     "direnvio, codpostenvio, poblacionenvio, provinciaenvio, observaciones) VALUES ";
+
+constexpr std::string_view kHeaderStoredQuery =
+    "select ide,idser,anyo,id,fechapedido,fechaentrega,nomcliente,direnvio,codpostenvio,"
+    "poblacionenvio,provinciaenvio,observaciones from pedidostmp order by CAST(CONVERT(ide USING "
+    "utf8mb4) AS BINARY),CAST(CONVERT(idser USING utf8mb4) AS BINARY),anyo,id";
 
 constexpr std::size_t kRowsPerBlock = 256;
 constexpr SQLULEN kWidestText = 8000;
@@ -287,11 +299,14 @@ class Inserts {
     std::size_t rows_ = 0;
 };
 
-// Runs an ERP query and, when it returns rows, `begin` (when not empty), `clear`, the target's
-// own query, then the INSERTs of its rows. Returns the rows copied.
+// Runs an ERP query and, when it returns rows, `begin` (when not empty), then the INSERTs of
+// its rows into a table found empty. Batched, as the program: the target's query for its columns
+// only and the stored rows in key order (none); one by one, as before: `clear` and the target's
+// query. Returns the rows copied.
 std::int64_t Copy(OdbcLink& erp, MysqlLink& production, std::string_view query,
                   std::span<const Column> columns, std::string_view begin, std::string_view clear,
-                  std::string_view targetQuery, std::string_view insertHead, FloorBatch* batch) {
+                  std::string_view targetQuery, std::string_view storedQuery,
+                  std::string_view insertHead, FloorBatch* batch) {
     OdbcStatement cursor(erp.Connection());
     cursor.ExecDirect(query);
     BlockReader reader(cursor.Get(), columns);
@@ -299,8 +314,13 @@ std::int64_t Copy(OdbcLink& erp, MysqlLink& production, std::string_view query,
         return 0;
     if (!begin.empty())
         production.Run(begin);
-    production.Run(clear);
-    production.Count(targetQuery);
+    if (batch != nullptr) {
+        production.Count(std::string(targetQuery) + " limit 0");
+        production.Count(storedQuery);
+    } else {
+        production.Run(clear);
+        production.Count(targetQuery);
+    }
     if (batch != nullptr && batch->bytes == 0) {
         // As the program: the server's packet size, once per connection, at the first row.
         const std::size_t packet = std::stoull(production.Scalar("select @@max_allowed_packet"));
@@ -344,13 +364,15 @@ CycleCounts FloorCycle(OdbcLink& erp, MysqlLink& production, FloorRows rows) {
     FloorBatch* batched = rows == FloorRows::Batched ? &batch : nullptr;
     const std::string_view begin = batched ? "START TRANSACTION" : "";
     const auto start = std::chrono::steady_clock::now();
-    counts.lines = Copy(erp, production, kSqlPedPendientes.sql, kLineColumns, begin,
-                        merge::kSnapshotClear, kPedPendientes.sql, kLineInsertHead, batched);
+    counts.lines =
+        Copy(erp, production, kSqlPedPendientes.sql, kLineColumns, begin, merge::kSnapshotClear,
+             kPedPendientes.sql, kLineStoredQuery, kLineInsertHead, batched);
     if (counts.lines > 0) {
         counts.articles = Guarded(production, merge::kNewArticleQuery, merge::kArticleInsert);
         production.Run(merge::kArticleDescriptionUpdate);
-        counts.headers = Copy(erp, production, kSqlCabPedidos.sql, kHeaderColumns, "",
-                              merge::kStagingClear, kPedidosTmp.sql, kHeaderInsertHead, batched);
+        counts.headers =
+            Copy(erp, production, kSqlCabPedidos.sql, kHeaderColumns, "", merge::kStagingClear,
+                 kPedidosTmp.sql, kHeaderStoredQuery, kHeaderInsertHead, batched);
         counts.orders = Guarded(production, merge::kNewOrderQuery, merge::kOrderInsert);
         counts.orderLines = Guarded(production, merge::kSnapshotQuery, merge::kLineInsert);
         if (batched)

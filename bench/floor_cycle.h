@@ -4,9 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/cycle_summary.h"
 #include "db/production/production_connection.h"
 
 namespace zv::bench {
+
+using app::TableCounts;
 
 class OdbcLink;
 class MysqlLink;
@@ -18,6 +21,8 @@ struct CycleCounts {
     std::int64_t articles = 0;
     std::int64_t orders = 0;
     std::int64_t orderLines = 0;
+    TableCounts snapshot;  // the program's only
+    TableCounts staging;
     std::chrono::microseconds duration{0};
 
     bool SameWork(const CycleCounts& o) const {

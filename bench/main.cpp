@@ -26,6 +26,11 @@ constexpr double kMostRatio = 1.15;
 constexpr long long kFixedStatements = 20;
 constexpr long long kRowsPerStatement = 500;
 constexpr long kMostGrowthKiB = 2048;
+// Steady state: an unchanged cycle writes no row and at most this much redo, in at most this
+// share of a first cycle; k changed lines write at most this many rows a line.
+constexpr long long kMostUnchangedRedo = 256 * 1024;
+constexpr double kMostUnchangedShare = 1.0 / 3.0;
+constexpr long long kMostRowsPerChange = 4;
 
 struct Options {
     std::vector<int> lines{1000, 10000, 50000};
@@ -33,6 +38,7 @@ struct Options {
     int checkLines = 200;
     int memoryLines = 300;
     int memoryCycles = 1000;
+    int steadyLines = 10000;
     bool relaxed = false;
     bool verbose = false;
     std::string program;
@@ -57,6 +63,7 @@ watches its resident memory over many cycles. The servers come from the environm
   --check-lines N       pending lines of the statement comparison (default 200)
   --memory-lines N      pending lines of the memory run (default 300)
   --memory-cycles N     cycles of the memory run (default 1000)
+  --steady-lines N      pending lines of the steady-state runs (default 10000, at least 150)
   --relaxed             let the server flush its log about once a second instead of at
                         every commit (its default, which the measurement keeps otherwise)
   --verbose             also show every single measurement
@@ -89,6 +96,8 @@ Options Parse(int argc, char** argv) {
             options.memoryLines = Whole(value(), arg);
         } else if (arg == "--memory-cycles") {
             options.memoryCycles = Whole(value(), arg);
+        } else if (arg == "--steady-lines") {
+            options.steadyLines = Whole(value(), arg);
         } else if (arg == "--verbose") {
             options.verbose = true;
         } else if (arg == "--relaxed") {
@@ -155,6 +164,47 @@ double Ms(std::chrono::microseconds d) {
     return static_cast<double>(d.count()) / 1000.0;
 }
 
+void PrintSteady(const char* name, const SteadyCycle& c) {
+    const auto& w = c.writes;
+    std::printf("%-12s %8.0f %9.1f %9lld %9lld %9lld %9lld   %6lld/%lld/%lld   %lld/%lld/%lld%s\n",
+                name, Ms(c.counts.duration), static_cast<double>(w.redoBytes) / 1024.0,
+                w.handlerWrite, w.handlerDelete, w.handlerUpdate, w.handlerTmpWrite,
+                c.counts.snapshot.kept, c.counts.snapshot.deleted, c.counts.snapshot.inserted,
+                c.counts.staging.kept, c.counts.staging.deleted, c.counts.staging.inserted,
+                c.counts.staging.rewritten || c.counts.snapshot.rewritten ? "  rewritten" : "");
+}
+
+bool ReportSteady(const Steady& s) {
+    std::printf(
+        "\nsteady state (%d pending lines; the fastest of the runs; the production server's "
+        "Handler_* counters; kept/deleted/inserted as --verbose tells them):\n",
+        s.lines);
+    std::printf("%-12s %8s %9s %9s %9s %9s %9s   %-20s %s\n", "cycle", "ms", "redo KiB", "write",
+                "delete", "update", "tmp_write", "pedidospendientes", "pedidostmp");
+    PrintSteady("first", s.first);
+    PrintSteady("unchanged", s.unchanged);
+    PrintSteady((std::to_string(s.changed) + " changed").c_str(), s.after);
+
+    const auto& u = s.unchanged.writes;
+    const bool noRow = u.handlerWrite == 0 && u.handlerDelete == 0;
+    const bool littleRedo = u.redoBytes <= kMostUnchangedRedo;
+    const double share = Ms(s.unchanged.counts.duration) / Ms(s.first.counts.duration);
+    const bool quick = share <= kMostUnchangedShare;
+    const auto& a = s.after.writes;
+    const long long written = a.handlerWrite + a.handlerDelete;
+    const bool few = written <= kMostRowsPerChange * s.changed;
+    std::printf(
+        "unchanged: no row inserted or deleted %s; redo %.1f KiB (target <= %lld)%s; %.3f of "
+        "the first cycle (target <= %.3f)%s\n",
+        noRow ? "yes" : "NO", static_cast<double>(u.redoBytes) / 1024.0, kMostUnchangedRedo / 1024,
+        littleRedo ? "" : "  over target", share, kMostUnchangedShare,
+        quick ? "" : "  over target");
+    std::printf("%d changed lines: %lld rows inserted and deleted (target <= %lld)%s\n", s.changed,
+                written, kMostRowsPerChange * s.changed, few ? "" : "  over target");
+    std::fflush(stdout);
+    return noRow && littleRedo && quick && few;
+}
+
 int Run(const Options& options, const std::string& program) {
     WorkDir work;
     const BenchSetup setup = BenchSetup::FromEnvironment(program, work.Path());
@@ -201,6 +251,8 @@ int Run(const Options& options, const std::string& program) {
                     fast ? "" : "  ratio over target", few ? "" : "  statements over target");
         std::fflush(stdout);
     }
+
+    met = ReportSteady(MeasureSteady(setup, links, options.steadyLines, options.repeat)) && met;
 
     const int early = 10;
     const Memory m = MeasureMemory(setup, links, options.memoryLines, early, options.memoryCycles);

@@ -62,7 +62,83 @@ CycleCounts FreshFloorCycle(const BenchSetup& setup, FloorRows rows,
     return FloorCycle(erp, production, rows);
 }
 
+// The server's counters of what it writes.
+ServerWrites ReadWrites(MysqlLink& admin) {
+    const auto value = [&](const char* name) {
+        const std::string text = admin.Scalar(
+            std::string("select variable_value from information_schema.global_status where "
+                        "variable_name = '") +
+            name + "'");
+        if (text.empty())
+            throw Error(std::string("the server has no status counter ") + name);
+        return std::stoll(text);
+    };
+    ServerWrites w;
+    w.redoBytes = value("INNODB_OS_LOG_WRITTEN");
+    w.handlerWrite = value("HANDLER_WRITE");
+    w.handlerDelete = value("HANDLER_DELETE");
+    w.handlerUpdate = value("HANDLER_UPDATE");
+    w.handlerTmpWrite = value("HANDLER_TMP_WRITE");
+    return w;
+}
+
+ServerWrites Minus(const ServerWrites& a, const ServerWrites& b) {
+    return {a.redoBytes - b.redoBytes, a.handlerWrite - b.handlerWrite,
+            a.handlerDelete - b.handlerDelete, a.handlerUpdate - b.handlerUpdate,
+            a.handlerTmpWrite - b.handlerTmpWrite};
+}
+
+// One program cycle between two readings of the counters, less what reading them costs.
+SteadyCycle CountedCycle(const BenchSetup& setup, MysqlLink& admin) {
+    const ServerWrites idle = ReadWrites(admin);
+    const ServerWrites before = ReadWrites(admin);
+    SteadyCycle cycle;
+    cycle.counts = ProgramCycle(setup);
+    const ServerWrites reading = Minus(before, idle);
+    cycle.writes = Minus(Minus(ReadWrites(admin), before), reading);
+    return cycle;
+}
+
+// Ten pending lines of the benchmark's order book changed: three served in full, three new
+// quantities, two renamed customers, two new lines.
+constexpr int kChangedLines = 10;
+void ChangeTenLines(OdbcLink& erp) {
+    erp.Run("UPDATE ComPedCli SET servidos = cantidad WHERE codped IN (3, 13, 23) AND linped = 10");
+    erp.Run(
+        "UPDATE ComPedCli SET cantidad = cantidad + 1 WHERE codped IN (5, 15, 25) AND "
+        "linped = 20");
+    erp.Run("UPDATE cabpedcli SET nomcli = left(nomcli, 40) || ' S.L.' WHERE codped IN (7, 17)");
+    erp.Run(
+        "INSERT INTO ComPedCli VALUES ('EMP01', 'A', 2024, 9, 70, 7, 'ART00001', 3, 0, 0), "
+        "('EMP01', 'A', 2024, 11, 70, 7, 'ART00002', 4, 0, 0)");
+    erp.Run(
+        "INSERT INTO LinPedCli VALUES ('EMP01', 'A', 2024, 9, 70, 'Nueva'), "
+        "('EMP01', 'A', 2024, 11, 70, '')");
+}
+
+void KeepFastest(SteadyCycle& best, const SteadyCycle& run, bool first) {
+    if (first || run.counts.duration < best.counts.duration)
+        best = run;
+}
+
 }  // namespace
+
+Steady MeasureSteady(const BenchSetup& setup, Links links, int lines, int repeat) {
+    if (lines < 150)
+        throw Error("the steady state needs at least 150 pending lines");
+    Steady steady;
+    steady.lines = lines;
+    steady.changed = kChangedLines;
+    for (int i = 0; i < repeat; ++i) {
+        LoadErpOrders(links.erp, lines);
+        ResetProduction(links.admin);
+        KeepFastest(steady.first, CountedCycle(setup, links.admin), i == 0);
+        KeepFastest(steady.unchanged, CountedCycle(setup, links.admin), i == 0);
+        ChangeTenLines(links.erp);
+        KeepFastest(steady.after, CountedCycle(setup, links.admin), i == 0);
+    }
+    return steady;
+}
 
 std::size_t CheckSameStatements(const BenchSetup& setup, Links links, int lines) {
     LoadErpOrders(links.erp, lines);

@@ -37,6 +37,33 @@ Speed MeasureSpeed(
     const BenchSetup& setup, Links links, int lines, int repeat,
     const std::function<void(const CycleCounts& cycle, const CycleCounts& floor)>& each = {});
 
+// What the production server did for one cycle, from its status counters.
+struct ServerWrites {
+    long long redoBytes = 0;  // Innodb_os_log_written
+    long long handlerWrite = 0;
+    long long handlerDelete = 0;
+    long long handlerUpdate = 0;    // rows handed to an update, also those found unchanged
+    long long handlerTmpWrite = 0;  // rows of temporary tables, apart from the three above
+};
+
+struct SteadyCycle {
+    CycleCounts counts;  // the fastest run
+    ServerWrites writes;
+};
+
+struct Steady {
+    int lines = 0;
+    int changed = 0;        // ERP lines changed before the last cycle
+    SteadyCycle first;      // from empty tables: every row written
+    SteadyCycle unchanged;  // right after, the ERP as it was
+    SteadyCycle after;      // after `changed` lines changed in the ERP
+};
+
+// The steady state on `lines` pending lines: a first cycle from empty production tables, a
+// cycle with the ERP unchanged, and one after ten lines changed (served, a new quantity, a
+// renamed customer, new), each with the server's writes; best time of `repeat` runs.
+Steady MeasureSteady(const BenchSetup& setup, Links links, int lines, int repeat);
+
 struct Memory {
     long earlyKiB = 0;  // resident after cycle `early`
     long lateKiB = 0;   // resident after cycle `late`

@@ -53,6 +53,7 @@ ClientLibrary::ClientLibrary(const std::string& path) : library_(Load(path)) {
     Resolve(library_, path, api_.field_count, "mysql_field_count");
     Resolve(library_, path, api_.affected_rows, "mysql_affected_rows");
     Resolve(library_, path, api_.store_result, "mysql_store_result");
+    Resolve(library_, path, api_.use_result, "mysql_use_result");
     Resolve(library_, path, api_.free_result, "mysql_free_result");
     Resolve(library_, path, api_.num_rows, "mysql_num_rows");
     Resolve(library_, path, api_.num_fields, "mysql_num_fields");

@@ -24,6 +24,7 @@ struct MysqlApi {
     decltype(&::mysql_field_count) field_count;
     decltype(&::mysql_affected_rows) affected_rows;
     decltype(&::mysql_store_result) store_result;
+    decltype(&::mysql_use_result) use_result;
     decltype(&::mysql_free_result) free_result;
     decltype(&::mysql_num_rows) num_rows;
     decltype(&::mysql_num_fields) num_fields;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "db/production/cell_value.h"
 #include "db/production/sql_literal.h"
 #include "db/text.h"
 
@@ -86,6 +87,28 @@ void InsertRow(std::string& statement, std::string_view head, std::span<const In
                std::span<const Value> row, const Escaper& escape) {
     statement.assign(head);
     AppendValues(statement, columns, row, escape);
+}
+
+Value WrittenValue(const InsertColumn& column, const Value& value) {
+    if (const auto* text = std::get_if<std::u16string>(&value)) {
+        if (std::ranges::none_of(*text, IsSurrogate))
+            return value;  // UTF-8 carries it unchanged
+        std::string utf8;
+        AppendUtf8WithinBmp(utf8, *text);
+        return Utf16FromUtf8(utf8);
+    }
+    const auto* number = std::get_if<double>(&value);
+    if (number == nullptr)
+        return value;
+    // Read back the way a cell of the column is read.
+    const ColumnFacts facts{};
+    if (column.kind == Kind::Date || column.kind == Kind::DateTime) {
+        const std::string literal =
+            column.kind == Kind::Date ? DateLiteral(*number) : DateTimeLiteral(*number);
+        return CellValue(facts, column.kind,
+                         std::string_view(literal).substr(1, literal.size() - 2));
+    }
+    return CellValue(facts, Kind::Float, FloatLiteral(*number));
 }
 
 std::string InsertStatement(std::string_view table, std::span<const InsertColumn> columns,

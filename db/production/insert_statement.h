@@ -35,4 +35,9 @@ void AppendValues(std::string& statement, std::span<const InsertColumn> columns,
 void InsertRow(std::string& statement, std::string_view head, std::span<const InsertColumn> columns,
                std::span<const Value> row, const Escaper& escape);
 
+// The value that a column storing the literal of `value` unchanged gives back: text as the UTF-8
+// it is sent as, numbers at the digits of their literal, dates and times as their literal
+// names them. Its literal is the literal of `value`. NULL stays NULL (sent as DEFAULT).
+Value WrittenValue(const InsertColumn& column, const Value& value);
+
 }  // namespace zv

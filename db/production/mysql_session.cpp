@@ -93,6 +93,22 @@ std::unique_ptr<MysqlResult> MysqlSession::StoreResult() {
     return std::make_unique<MysqlResult>(api_, result);
 }
 
+std::unique_ptr<MysqlResult> MysqlSession::UseResult() {
+    if (!HasResult())
+        return nullptr;
+    MYSQL_RES* result = api_.use_result(mysql_);
+    if (result == nullptr)
+        Raise();
+    auto rows = std::make_unique<MysqlResult>(api_, result);
+    CheckFetch();
+    return rows;
+}
+
+void MysqlSession::CheckFetch() const {
+    if (api_.errno_(mysql_) != 0)
+        Raise();
+}
+
 std::int64_t MysqlSession::AffectedRows() const {
     return static_cast<std::int64_t>(api_.affected_rows(mysql_));
 }

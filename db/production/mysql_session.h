@@ -39,6 +39,11 @@ class MysqlSession {
     void Execute(std::string_view sql);
     // The whole result of the last statement; nullptr when it produced none.
     std::unique_ptr<MysqlResult> StoreResult();
+    // The result of the last statement row by row as the server sends it; nothing else may be
+    // sent until it goes. Call CheckFetch when it reports no further row.
+    std::unique_ptr<MysqlResult> UseResult();
+    // Throws when the last row fetch failed rather than reaching the end.
+    void CheckFetch() const;
     bool HasResult() const;
     std::int64_t AffectedRows() const;
     // Appends UTF-8 text to `out`, escaped for a literal in single quotes in the connection's

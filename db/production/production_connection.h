@@ -65,6 +65,7 @@ class ProductionConnection {
   private:
     friend class ProductionDataset;
     friend class ProductionTransaction;
+    friend class KeyDeletes;
     void Begin();
     void Commit();
     void Rollback() noexcept;  // held-back rows are dropped; a dead link is no further error

@@ -65,7 +65,7 @@ std::vector<ColumnInfo> ProductionDataset::Execute() {
     MysqlSession& session = Connection().Session();
     if (SQL.Empty())
         throw Error("SQL Query is empty");
-    session.Execute(SQL.Text());
+    session.Execute(columnsOnly_ ? SQL.Text() + " limit 0" : SQL.Text());
     result_ = session.StoreResult();
     if (!result_)
         throw Error("Can not open a Resultset");
@@ -133,6 +133,11 @@ void ProductionDataset::Insert(std::span<const Value> row) {
             Fail("Field '" + Columns()[i].name + "' holds no finite number");
         }
     }
+    if (kept_ != nullptr) {
+        for (std::size_t i = 0; i < targets_.size(); ++i)
+            kept_->push_back(WrittenValue(targets_[i], i < row.size() ? row[i] : Value{}));
+        return;
+    }
     if (Connection().InTransaction())
         Queue(row);
     else
@@ -197,6 +202,17 @@ void ProductionDataset::SendBatch() {
 void ProductionDataset::DropBatch() {
     batchRows_ = 0;
     statement_.clear();
+}
+
+void ProductionDataset::OpenColumns() {
+    columnsOnly_ = true;
+    try {
+        Open();
+    } catch (...) {
+        columnsOnly_ = false;
+        throw;
+    }
+    columnsOnly_ = false;
 }
 
 void ProductionDataset::ExecSQL() {

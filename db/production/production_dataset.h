@@ -29,6 +29,17 @@ class ProductionDataset : public Dataset {
     void ExecSQL() override;
     long long RowsAffected() const { return rowsAffected_; }
 
+    // Opens on the columns of the query's result without reading a row (the SQL text must be a
+    // plain select that a limit can end): fields bind, rows can be appended and posted.
+    void OpenColumns();
+    // While `rows` is set, a posted row is not sent but appended to it, one value a column, as
+    // the table would give it back (WrittenValue); a row refused by our own rules still fails.
+    void KeepPosted(std::vector<Value>* rows) { kept_ = rows; }
+    // Posts a whole row of values, one a column of the result, as Post does.
+    void PostRow(std::span<const Value> row) { Insert(row); }
+    // The table posted rows go to, quoted; empty when the result is not one table's columns.
+    const std::string& Table() const { return table_; }
+
   protected:
     std::vector<ColumnInfo> Execute() override;
     void Release() override;
@@ -41,6 +52,8 @@ class ProductionDataset : public Dataset {
 
   private:
     friend class ProductionConnection;
+    friend class StoredRows;
+    friend class KeyDeletes;
     ProductionConnection& Connection() const;
     void InsertAtOnce(std::span<const Value> row);
     void Queue(std::span<const Value> row);
@@ -59,6 +72,8 @@ class ProductionDataset : public Dataset {
     // Cells of the current row, converted when first read.
     mutable std::vector<std::optional<Value>> row_;
     std::int64_t posted_ = 0;
+    std::vector<Value>* kept_ = nullptr;
+    bool columnsOnly_ = false;
     long long rowsAffected_ = 0;
 };
 

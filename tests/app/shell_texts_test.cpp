@@ -84,9 +84,21 @@ TEST(CycleLine, SummarisesACycleOrItsFailure) {
     summary.orders = 1;
     summary.orderLines = 12;
     summary.duration = std::chrono::milliseconds(35);
+    // A cycle that wrote tells what it did to the snapshot and the staging table.
     EXPECT_EQ(CycleLine(3, summary, 10000),
               "cycle 3: 12 pending lines, 4 headers; added 2 articles, 1 orders, 12 order lines; "
-              "35 ms");
+              "pedidospendientes kept 0, deleted 0, inserted 0; pedidostmp kept 0, deleted 0, "
+              "inserted 0; 35 ms");
+    summary.snapshot = {9, 2, 3, false};
+    summary.staging = {0, 4, 4, true};
+    EXPECT_EQ(CycleLine(3, summary, 10000),
+              "cycle 3: 12 pending lines, 4 headers; added 2 articles, 1 orders, 12 order lines; "
+              "pedidospendientes kept 9, deleted 2, inserted 3; pedidostmp kept 0, deleted 4, "
+              "inserted 4 (rewritten); 35 ms");
+    summary.headers = 0;
+    EXPECT_EQ(CycleLine(3, summary, 10000),
+              "cycle 3: 12 pending lines, 0 headers; added 2 articles, 1 orders, 12 order lines; "
+              "pedidospendientes kept 9, deleted 2, inserted 3; 35 ms");
     EXPECT_EQ(CycleLine(4, std::nullopt, 20000), "cycle 4: failed; next attempt in 20000 ms");
     CycleSummary standby;
     standby.lines = 12;

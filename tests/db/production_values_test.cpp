@@ -186,5 +186,39 @@ TEST(EscapedLength, RefusesWhatTheClientLibraryCouldNotEscape) {
     EXPECT_THROW(EscapedLength(7, 7), SqlError);
 }
 
+// A row is kept when it reads back as the written value; rewriting it from that value must then
+// send the literal the copy would send.
+TEST(WrittenValue, IsWhatTheColumnGivesBackAndHasTheSameLiteral) {
+    struct Case {
+        Kind kind;
+        Value value;
+        Value written;
+    };
+    const Case cases[] = {
+        {Kind::WideString, std::u16string(u"Łódź 'x'"), std::u16string(u"Łódź 'x'")},
+        // Beyond the Basic Multilingual Plane: sent as "?"; a lone surrogate as U+FFFD.
+        {Kind::WideString, std::u16string(u"a\U0001F600b"), std::u16string(u"a?b")},
+        {Kind::WideString, std::u16string(u"a\xD800"), std::u16string(u"a\uFFFD")},
+        {Kind::Integer, std::int64_t{-2147483648LL}, std::int64_t{-2147483648LL}},
+        // Fifteen digits, as the literal carries them.
+        {Kind::Float, 0.1 + 0.2, 0.3},
+        {Kind::Float, 1.0 / 3.0, 0.333333333333333},
+        {Kind::Float, 1e-300, 1e-300},
+        {Kind::Float, 5e-324, 4.94065645841247e-324},
+        {Kind::Date, 44368.0, 44368.0},
+        {Kind::Date, -1.5, -1.0},
+        {Kind::DateTime, 44368.5000000001, 44368.5},
+        {Kind::WideString, Value{}, Value{}},
+    };
+    const auto escape = [](std::string& out, std::string_view s) { out += s; };
+    for (const auto& c : cases) {
+        const InsertColumn column[] = {{"c", c.kind}};
+        const Value written = WrittenValue(column[0], c.value);
+        EXPECT_EQ(written, c.written) << InsertStatement("t", column, {&c.value, 1}, escape);
+        EXPECT_EQ(InsertStatement("t", column, {&written, 1}, escape),
+                  InsertStatement("t", column, {&c.value, 1}, escape));
+    }
+}
+
 }  // namespace
 }  // namespace zv

@@ -311,5 +311,202 @@ TEST_F(FailureTest, ErpErrorKeepsTheTimerAndALaterCycleSucceeds) {
     EXPECT_EQ(Table("lineaspedidos"), FirstLines());
 }
 
+// Cycles after the first change only what differs; whatever happened in between, both tables end
+// as a clear and a full copy would leave them.
+class SteadyStateTest : public CycleTest {
+  protected:
+    void SetUp() override {
+        CycleTest::SetUp();
+        auto first = RunCycles(1);
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+    }
+
+    struct Snapshot {
+        Rows lines, headers;
+        bool operator==(const Snapshot&) const = default;
+    };
+    Snapshot Now() { return {Table("pedidospendientes"), Table("pedidostmp")}; }
+    // What a full rebuild from the same ERP leaves: both tables emptied, then one cycle.
+    Snapshot Rebuilt() {
+        Production("delete from pedidospendientes");
+        Production("delete from pedidostmp");
+        auto run = RunCycles(1);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return Now();
+    }
+    long long Status(const std::string& name) {
+        const auto value = Query(
+            "select variable_value from information_schema.global_status where variable_name = '" +
+            name + "'");
+        if (value.empty()) {
+            ADD_FAILURE() << "the server has no status counter " << name;
+            return -1;
+        }
+        return std::stoll(value[0]);
+    }
+    // The --verbose counts of one table, as the program reports them.
+    static std::string Counts(const std::string& table, int kept, int deleted, int inserted) {
+        return table + " kept " + std::to_string(kept) + ", deleted " + std::to_string(deleted) +
+               ", inserted " + std::to_string(inserted) + ";";
+    }
+
+    // A statement that puts a table's definition back, run at the end whatever happened.
+    void Restore(const std::string& sql) { restore_.push_back(sql); }
+    void TearDown() override {
+        for (const auto& sql : restore_)
+            Production(sql);
+        CycleTest::TearDown();
+    }
+
+  private:
+    std::vector<std::string> restore_;
+};
+
+TEST_F(SteadyStateTest, AnUnchangedCycleInsertsAndDeletesNoRow) {
+    // Rows written to and deleted from tables, temporary ones aside (Handler_tmp_*). Not
+    // Handler_update: the description update hands each named article to the engine, which finds
+    // nothing changed and writes nothing.
+    const char* counters[] = {"HANDLER_WRITE", "HANDLER_DELETE"};
+    std::vector<long long> before;
+    for (const char* c : counters)
+        before.push_back(Status(c));
+    auto run = RunCycles(1);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(Status(counters[i]), before[i]) << counters[i];
+    EXPECT_NE(run.err.find(Counts("pedidospendientes", 3, 0, 0)), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(Counts("pedidostmp", 2, 0, 0)), std::string::npos) << run.err;
+
+    EXPECT_EQ(Table("pedidospendientes"), FirstLines());
+    EXPECT_EQ(Table("pedidostmp"), FirstHeaders());
+    const auto state = Now();
+    EXPECT_EQ(state, Rebuilt());
+}
+
+struct ErpChange {
+    const char* name;
+    std::vector<std::string> statements;
+    std::string lines;    // the snapshot's counts in the --verbose line
+    std::string headers;  // the staging table's
+};
+
+class ErpChangeTest : public SteadyStateTest, public ::testing::WithParamInterface<ErpChange> {};
+
+TEST_P(ErpChangeTest, ChangesOnlyWhatChangedAndEndsAsARebuild) {
+    for (const auto& sql : GetParam().statements)
+        erp.Run(sql);
+    auto run = RunCycles(1);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find(GetParam().lines), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(GetParam().headers), std::string::npos) << run.err;
+    const auto state = Now();
+    EXPECT_EQ(state, Rebuilt());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ErpChangeTest,
+    ::testing::Values(
+        ErpChange{"ServedLine",
+                  {"UPDATE ComPedCli SET servidos = 100 WHERE codped = 1001 AND linped = 2"},
+                  "pedidospendientes kept 2, deleted 1, inserted 0;",
+                  "pedidostmp kept 2, deleted 0, inserted 0;"},
+        ErpChange{"ChangedQuantity",
+                  {"UPDATE ComPedCli SET cantidad = 600 WHERE codped = 1001 AND linped = 1"},
+                  "pedidospendientes kept 2, deleted 1, inserted 1;",
+                  "pedidostmp kept 2, deleted 0, inserted 0;"},
+        ErpChange{"NewLine",
+                  {"INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1002, 2, 20, 'ARA-08', 48, 0, "
+                   "0)",
+                   "INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1002, 2, 'Nueva')"},
+                  "pedidospendientes kept 3, deleted 0, inserted 1;",
+                  "pedidostmp kept 2, deleted 0, inserted 0;"},
+        ErpChange{"RenamedCustomer",
+                  {"UPDATE cabpedcli SET nomcli = 'Talleres Muñoz S.L.' WHERE codped = 1001"},
+                  "pedidospendientes kept 3, deleted 0, inserted 0;",
+                  "pedidostmp kept 1, deleted 1, inserted 1;"},
+        // Only the letter case differs, which the tables' collation does not tell apart.
+        ErpChange{"CaseOfADescription",
+                  {"UPDATE articulos SET desart = 'TORNILLO M8' WHERE codart = 'TOR-M8'"},
+                  "pedidospendientes kept 1, deleted 2, inserted 2;",
+                  "pedidostmp kept 2, deleted 0, inserted 0;"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SteadyStateTest, RowsChangedByAnotherProgramAreSetRight) {
+    // Deleted, added, edited in a value, in letter case only and by a trailing blank.
+    Production("delete from pedidospendientes where idped = 1002");
+    Production("insert into pedidospendientes values ('E9', 'Z', 2026, 1, 1, 1, 'X', 1, 'x', 'y')");
+    Production("update pedidospendientes set cantidad = 7 where idped = 1001 and idlinped = 1");
+    Production("update pedidospendientes set desart = lower(desart) where idlinped = 2");
+    Production("update pedidostmp set nomcliente = upper(nomcliente) where id = 1002");
+    Production("update pedidostmp set direnvio = concat(direnvio, ' ') where id = 1001");
+
+    auto run = RunCycles(1);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Table("pedidospendientes"), FirstLines());
+    EXPECT_EQ(Table("pedidostmp"), FirstHeaders());
+    EXPECT_NE(run.err.find(Counts("pedidospendientes", 0, 3, 3)), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(Counts("pedidostmp", 0, 2, 2)), std::string::npos) << run.err;
+}
+
+TEST_F(SteadyStateTest, DuplicatesAndKeysEqualOnlyByCollationLeave) {
+    Production("alter table pedidospendientes drop primary key");
+    Restore("delete from pedidospendientes");
+    Restore("alter table pedidospendientes add primary key (ide, ids, idanyo, idped, idlinped)");
+    Production("insert into pedidospendientes select * from pedidospendientes where idped = 1002");
+    // The same key but for letter case and trailing blanks.
+    Production(
+        "insert into pedidospendientes select lower(ide), ids, idanyo, idped, idlinped, "
+        "numlinea, idart, cantidad, desart, observaciones from pedidospendientes where idped = "
+        "1001 and idlinped = 1");
+    Production(
+        "insert into pedidospendientes select trim(ide), ids, idanyo, idped, idlinped, "
+        "numlinea, idart, cantidad, desart, observaciones from pedidospendientes where idped = "
+        "1001 and idlinped = 2");
+
+    auto run = RunCycles(1);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Table("pedidospendientes"), FirstLines());
+    EXPECT_NE(run.err.find(Counts("pedidospendientes", 2, 4, 1)), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("rewritten"), std::string::npos) << run.err;
+}
+
+TEST_F(SteadyStateTest, ColumnsThatChangeValuesOnStoreAreRewrittenEveryCycle) {
+    // CHAR drops the trailing blanks of "A " and of the descriptions; FLOAT keeps 2.5 exactly.
+    Production(
+        "alter table pedidospendientes modify ids char(4) not null, modify cantidad float not "
+        "null, modify desart char(100)");
+    Restore(
+        "alter table pedidospendientes modify ids varchar(4) not null, modify cantidad double not "
+        "null, modify desart varchar(100)");
+    Production("delete from pedidospendientes");
+    auto run = RunCycles(2);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The second cycle finds every row different from what it writes, and rewrites it.
+    EXPECT_NE(run.err.find("cycle 2: 3 pending lines"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(Counts("pedidospendientes", 0, 3, 3)), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("rewritten"), std::string::npos) << run.err;
+    const auto state = Now();
+    EXPECT_EQ(state, Rebuilt());
+    EXPECT_EQ(state.lines.size(), 3u);
+}
+
+TEST_F(SteadyStateTest, ATableWithAColumnNoFieldNamesIsRewrittenInFull) {
+    Production(
+        "alter table pedidostmp add column hecho timestamp(6) not null default "
+        "current_timestamp(6)");
+    Restore("alter table pedidostmp drop column hecho");
+    const auto stamps = [&] { return Query("select cast(hecho as char) from pedidostmp"); };
+    Production("update pedidostmp set hecho = '2000-01-01'");
+
+    auto run = RunCycles(1);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("pedidostmp kept 0, deleted 2, inserted 2 (rewritten);"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(Counts("pedidospendientes", 3, 0, 0)), std::string::npos) << run.err;
+    for (const auto& stamp : stamps())
+        EXPECT_NE(stamp.substr(0, 4), "2000");
+}
+
 }  // namespace
 }  // namespace zv::test
