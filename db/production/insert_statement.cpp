@@ -101,7 +101,7 @@ Value WrittenValue(const InsertColumn& column, const Value& value) {
     if (number == nullptr)
         return value;
     // Read back the way a cell of the column is read.
-    const ColumnFacts facts{};
+    const MysqlColumnFacts facts{};
     if (column.kind == Kind::Date || column.kind == Kind::DateTime) {
         const std::string literal =
             column.kind == Kind::Date ? DateLiteral(*number) : DateTimeLiteral(*number);
