@@ -45,6 +45,11 @@ TEST_F(InstanceLockTest, OneSessionHoldsItTheOtherStandsByUntilTheHolderGoes) {
     first->Session().Execute("commit");
     EXPECT_FALSE(standby.Take().held);
     first->Connected(false);
+    // The server frees the closed session's locks as it winds it up, a moment later.
+    for (int i = 0;
+         i < 500 && Scalar("select cast(is_used_lock('" + name + "') as char)") != "NULL"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_TRUE(standby.Take().held);
     // A new session of the first is now the one that stands by; it got no lock by reconnecting.
     EXPECT_FALSE(active.Take().held);
