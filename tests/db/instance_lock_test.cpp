@@ -57,6 +57,8 @@ TEST_F(InstanceLockTest, OneSessionHoldsItTheOtherStandsByUntilTheHolderGoes) {
 }
 
 TEST_F(InstanceLockTest, ASessionKilledBetweenCyclesIsOpenedAgainAndTakesTheLockAgain) {
+    // A name of its own: the server frees the locks of the test before a moment after it ends.
+    const std::string name = this->name + ".killed";
     auto program = ServerConnection();
     InstanceLock lock(*program, name);
     ASSERT_TRUE(lock.Take().held);
