@@ -5,6 +5,7 @@
 #include "db/erp/erp_connection.h"
 #include "platform/error.h"
 #include "tests/db/erp_fixture.h"
+#include "tests/support/ports.h"
 #include "tests/support/thrown.h"
 
 namespace zv {

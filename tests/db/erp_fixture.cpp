@@ -173,10 +173,4 @@ SilentListener::~SilentListener() {
     ::close(socket_);
 }
 
-int ClosedPort() {
-    int port = 0;
-    ::close(Listening(port));
-    return port;
-}
-
 }  // namespace zv::test

@@ -67,7 +67,4 @@ class SilentListener {
     std::thread thread_;
 };
 
-// A port on 127.0.0.1 where nothing listens.
-int ClosedPort();
-
 }  // namespace zv::test

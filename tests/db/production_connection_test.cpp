@@ -7,6 +7,7 @@
 #include "db/production/production_tables.h"
 #include "db/production/sql_error.h"
 #include "tests/db/production_fixture.h"
+#include "tests/support/ports.h"
 #include "tests/support/servers.h"
 #include "tests/support/thrown.h"
 
@@ -88,19 +89,6 @@ TEST(ProductionConnectionLifetime, ADatasetThatOutlivesItsConnectionIsClosedAndR
               "qaux: The production connection is gone");
 }
 
-// A port where nothing listens: bound and released again.
-unsigned ClosedPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(s);
-    return ntohs(address.sin_port);
-}
-
 TEST(ProductionConnect, ARefusedLoginShowsTheServersTextButNeverThePassword) {
     const std::string password = "Wr0ng-S3cret-pw";
     auto connection = test::ServerConnection(password);
@@ -120,7 +108,7 @@ TEST(ProductionConnect, ARefusedLoginShowsTheServersTextButNeverThePassword) {
 }
 
 TEST(ProductionConnect, AServerThatCannotBeReached) {
-    ProductionConnection connection(test::ServerSetting("ZV_MYSQL_LIBRARY"), ClosedPort());
+    ProductionConnection connection(test::ServerSetting("ZV_MYSQL_LIBRARY"), test::ClosedPort());
     connection.HostName("127.0.0.1");
     connection.User("nobody");
     connection.Password("Unused-S3cret");

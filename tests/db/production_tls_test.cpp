@@ -21,6 +21,7 @@
 #include "db/production/sql_error.h"
 #include "db/text.h"
 #include "tests/db/production_fixture.h"
+#include "tests/support/ports.h"
 #include "tests/support/servers.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/thrown.h"
@@ -60,23 +61,11 @@ bool Answers(unsigned port) {
     return answered;
 }
 
-unsigned FreePort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(s);
-    return ntohs(address.sin_port);
-}
-
 // A MariaDB server without TLS on an empty data directory that holds only the database
 // `manufab`; it lets anyone in (no grant tables), which is all a test of the link needs.
 class PlainServer {
   public:
-    PlainServer() : port_(FreePort()) {
+    PlainServer() : port_(test::ClosedPort()) {
         fs::create_directories(dir_ / "data" / "manufab");
         std::string binary = "/usr/sbin/mariadbd";
         if (!fs::exists(binary))
