@@ -14,4 +14,19 @@ std::string_view KindName(Kind kind) {
     return names[static_cast<std::size_t>(kind)];
 }
 
+bool IsCharacterText(Kind kind) {
+    switch (kind) {
+        case Kind::String:
+        case Kind::WideString:
+        case Kind::FixedChar:
+        case Kind::FixedWideChar:
+        case Kind::Memo:
+        case Kind::WideMemo:
+        case Kind::Guid:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace zv

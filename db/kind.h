@@ -34,4 +34,7 @@ enum class Kind : std::uint8_t {
 
 std::string_view KindName(Kind kind);
 
+// Kinds whose values are text of characters (not bytes).
+bool IsCharacterText(Kind kind);
+
 }  // namespace zv

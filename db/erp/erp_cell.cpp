@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "db/kind.h"
 #include "db/ole_date.h"
 
 namespace zv {
@@ -30,15 +31,9 @@ Value MomentValue(const SQL_TIMESTAMP_STRUCT& t, Kind kind) {
 }  // namespace
 
 CellType CellTypeOf(Kind kind) {
+    if (IsCharacterText(kind))
+        return {CellType::Text, SQL_C_WCHAR, sizeof(SQLWCHAR)};
     switch (kind) {
-        case Kind::String:
-        case Kind::WideString:
-        case Kind::FixedChar:
-        case Kind::FixedWideChar:
-        case Kind::Memo:
-        case Kind::WideMemo:
-        case Kind::Guid:
-            return {CellType::Text, SQL_C_WCHAR, sizeof(SQLWCHAR)};
         case Kind::Integer:
         case Kind::SmallInt:
         case Kind::Word:

@@ -2,28 +2,13 @@
 
 #include <charconv>
 
+#include "db/kind.h"
 #include "db/production/sql_literal.h"
 #include "db/text.h"
 
 namespace zv {
 
 namespace {
-
-// Kinds whose cells are read as text of characters (not bytes).
-bool IsCharacterText(Kind kind) {
-    switch (kind) {
-        case Kind::String:
-        case Kind::WideString:
-        case Kind::FixedChar:
-        case Kind::FixedWideChar:
-        case Kind::Memo:
-        case Kind::WideMemo:
-        case Kind::Guid:
-            return true;
-        default:
-            return false;
-    }
-}
 
 std::string AsBytes(const std::string& expression) {
     return "CAST(CONVERT(" + expression + " USING utf8mb4) AS BINARY)";
