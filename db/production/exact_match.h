@@ -6,7 +6,7 @@
 
 namespace zv {
 
-// A column in an order or comparison that goes by the values the client reads back, whatever
+// A column in a comparison that goes by the values the client reads back, whatever
 // the column's collation: text by the bytes of its UTF-8 (the order of code points, trailing
 // blanks and letter case significant), other columns as they are.
 std::string ExactColumn(const InsertColumn& column);

@@ -1,7 +1,6 @@
 #include "db/production/stored_rows.h"
 
 #include "db/production/cell_value.h"
-#include "db/production/exact_match.h"
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
 #include "db/production/production_connection.h"
@@ -10,8 +9,9 @@
 
 namespace zv {
 
-StoredRows::StoredRows(ProductionDataset& dataset, std::span<const int> key)
-    : dataset_(dataset), session_(dataset.Connection().Session()), key_(key.begin(), key.end()) {
+StoredRows::StoredRows(ProductionDataset& dataset)
+    : dataset_(dataset), session_(dataset.Connection().Session()) {
+    // No order: the server would sort the whole table for it, and the caller looks rows up.
     std::string select = "select ";
     for (std::size_t i = 0; i < dataset_.targets_.size(); ++i) {
         if (i > 0)
@@ -20,20 +20,15 @@ StoredRows::StoredRows(ProductionDataset& dataset, std::span<const int> key)
     }
     select += " from ";
     select += dataset_.table_;
-    select += " order by ";
-    for (std::size_t i = 0; i < key_.size(); ++i) {
-        if (i > 0)
-            select += ',';
-        select += ExactColumn(dataset_.targets_[key_[i]]);
-    }
     session_.Execute(select);
     result_ = session_.UseResult();
+    row_.resize(dataset_.targets_.size());
 }
 
 StoredRows::~StoredRows() = default;
 
 bool StoredRows::Next() {
-    if (!inOrder_ || !result_)
+    if (!result_)
         return false;
     if (started_)
         result_->Next();
@@ -42,24 +37,10 @@ bool StoredRows::Next() {
         session_.CheckFetch();
         return false;
     }
-    std::vector<Value> row(dataset_.targets_.size());
-    for (std::size_t i = 0; i < row.size(); ++i) {
+    for (std::size_t i = 0; i < row_.size(); ++i) {
         const auto cell = result_->Cell(i);
-        if (cell)
-            row[i] = CellValue(dataset_.facts_[i], dataset_.targets_[i].kind, *cell);
+        row_[i] = cell ? CellValue(dataset_.facts_[i], dataset_.targets_[i].kind, *cell) : Value{};
     }
-    if (!row_.empty()) {
-        for (int k : key_) {
-            const auto order = CompareValues(row_[k], row[k]);
-            if (order < 0)
-                break;
-            if (order > 0) {
-                inOrder_ = false;
-                return false;
-            }
-        }
-    }
-    row_ = std::move(row);
     return true;
 }
 

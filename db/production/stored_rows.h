@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <span>
 #include <vector>
 
 #include "db/value.h"
@@ -12,32 +11,27 @@ class MysqlResult;
 class MysqlSession;
 class ProductionDataset;
 
-// The rows a production table holds, read one at a time in the order of their key columns
-// (CompareValues on the values read back) without holding them all. Nothing else may run on
-// the connection while it lives.
+// The rows a production table holds, read one at a time in the order the server gives them,
+// without holding them all. Nothing else may run on the connection while it lives.
 class StoredRows {
   public:
-    // `dataset` is open on the columns of one table; `key` are indexes of its columns.
-    StoredRows(ProductionDataset& dataset, std::span<const int> key);
+    // `dataset` is open on the columns of one table.
+    explicit StoredRows(ProductionDataset& dataset);
     ~StoredRows();
     StoredRows(const StoredRows&) = delete;
     StoredRows& operator=(const StoredRows&) = delete;
 
-    // Moves to the first row, then to each next one; false at the end, and from the first row
-    // that comes out of key order on (InOrder tells which).
+    // Moves to the first row, then to each next one; false at the end.
     bool Next();
     // The current row, one value a column of the dataset, as a cell of it is read.
     const std::vector<Value>& Row() const { return row_; }
-    bool InOrder() const { return inOrder_; }
 
   private:
     ProductionDataset& dataset_;
     MysqlSession& session_;
-    std::vector<int> key_;
     std::unique_ptr<MysqlResult> result_;
     std::vector<Value> row_;
     bool started_ = false;
-    bool inOrder_ = true;
 };
 
 }  // namespace zv

@@ -1,8 +1,8 @@
-// Reading a table back in key order and deleting by key, as a cycle does to write only the
-// difference: text by its bytes, not by the collation, which ignores letter case and trailing
-// blanks.
+// Reading a table back and deleting by key, as a cycle does to write only the difference: text
+// by its bytes, not by the collation, which ignores letter case and trailing blanks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,7 +16,7 @@ namespace {
 
 using test::OwnedDecl;
 
-class KeyOrderTest : public test::ProductionTest {
+class StoredRowsTest : public test::ProductionTest {
   protected:
     void SetUp() override {
         ProductionTest::SetUp();
@@ -26,18 +26,19 @@ class KeyOrderTest : public test::ProductionTest {
             "'dup'), (NULL, 3, 'nul'), ('ñ', 4, 'n'), ('a', 0, 'w')");
     }
 
-    // "k|n" of every row, in the order StoredRows gives them.
-    std::vector<std::string> Keys(ProductionDataset& d) {
-        std::vector<std::string> keys;
-        StoredRows rows(d, key);
-        while (rows.Next()) {
-            const auto& r = rows.Row();
+    // "k|n|v" of every row StoredRows gives, sorted.
+    std::vector<std::string> Rows(ProductionDataset& d) {
+        std::vector<std::string> rows;
+        StoredRows stored(d);
+        while (stored.Next()) {
+            const auto& r = stored.Row();
             const auto* k = std::get_if<std::u16string>(&r[0]);
-            keys.push_back((k ? Utf8FromUtf16(*k) : "NULL") + "|" +
-                           std::to_string(std::get<std::int64_t>(r[1])));
+            rows.push_back((k ? Utf8FromUtf16(*k) : "NULL") + "|" +
+                           std::to_string(std::get<std::int64_t>(r[1])) + "|" +
+                           Utf8FromUtf16(std::get<std::u16string>(r[2])));
         }
-        EXPECT_TRUE(rows.InOrder());
-        return keys;
+        std::ranges::sort(rows);
+        return rows;
     }
 
     std::string table;
@@ -46,16 +47,16 @@ class KeyOrderTest : public test::ProductionTest {
     const int key[2] = {0, 1};
 };
 
-TEST_F(KeyOrderTest, StoredRowsComeInTheOrderOfTheirBytes) {
+TEST_F(StoredRowsTest, EveryRowReadsBackAsStored) {
     OwnedDecl decl("keyed", "select * from " + table, fields);
     ProductionDataset d(decl.Decl(), *connection);
     d.OpenColumns();
     EXPECT_EQ(d.RecordCount(), 0);
-    EXPECT_EQ(Keys(d), (std::vector<std::string>{"NULL|3", "A|1", "a|0", "a|1", "a|1", "a |1",
-                                                 "b|2", "ñ|4"}));
+    EXPECT_EQ(Rows(d), (std::vector<std::string>{"A|1|y", "NULL|3|nul", "a |1|z", "a|0|w",
+                                                 "a|1|dup", "a|1|x", "b|2|q", "ñ|4|n"}));
 }
 
-TEST_F(KeyOrderTest, KeyDeletesRemoveOnlyRowsWhoseKeyReadsBackAsGiven) {
+TEST_F(StoredRowsTest, KeyDeletesRemoveOnlyRowsWhoseKeyReadsBackAsGiven) {
     OwnedDecl decl("keyed", "select * from " + table, fields);
     ProductionDataset d(decl.Decl(), *connection);
     d.OpenColumns();
@@ -72,7 +73,7 @@ TEST_F(KeyOrderTest, KeyDeletesRemoveOnlyRowsWhoseKeyReadsBackAsGiven) {
     // Both rows "a|1"; not "A|1" nor "a |1", which the collation takes as equal; a NULL key
     // matches nothing.
     EXPECT_EQ(deletes.Deleted(), 4);
-    EXPECT_EQ(Keys(d), (std::vector<std::string>{"NULL|3", "A|1", "a|0", "a |1"}));
+    EXPECT_EQ(Rows(d), (std::vector<std::string>{"A|1|y", "NULL|3|nul", "a |1|z", "a|0|w"}));
 }
 
 }  // namespace
