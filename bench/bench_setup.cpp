@@ -62,6 +62,10 @@ void ResetProduction(MysqlLink& admin) {
          {"pedidospendientes", "pedidostmp", "articulos", "pedidos", "lineaspedidos"}) {
         admin.Run(std::string("TRUNCATE TABLE ") + table);
     }
+    WriteOutDirtyPages(admin);
+}
+
+void WriteOutDirtyPages(MysqlLink& admin) {
     // Pages the last run left dirty would otherwise be written out in the middle of a later
     // one, when the redo log fills: write them now, and wait until they are.
     const std::string most = admin.Scalar("SELECT @@innodb_max_dirty_pages_pct");

@@ -27,4 +27,8 @@ struct BenchSetup {
 // the same start for every measured cycle.
 void ResetProduction(MysqlLink& admin);
 
+// Lets the server write out its dirty pages and waits until it has, as it does in the ten
+// seconds between two cycles of a running program.
+void WriteOutDirtyPages(MysqlLink& admin);
+
 }  // namespace zv::bench

@@ -46,12 +46,10 @@ constexpr std::string_view kLineInsertHead =
     "INSERT INTO pedidospendientes (ide, ids, idanyo, idped, idlinped, numlinea, idart, "
     "cantidad, desart, observaciones) VALUES ";
 
-// What the program reads of a table before it writes the difference: the rows it holds now,
-// in the order of their key.
+// What the program reads of a table before it writes the difference: the rows it holds now.
 constexpr std::string_view kLineStoredQuery =
     "select ide,ids,idanyo,idped,idlinped,numlinea,idart,cantidad,desart,observaciones from "
-    "pedidospendientes order by CAST(CONVERT(ide USING utf8mb4) AS BINARY),CAST(CONVERT(ids "
-    "USING utf8mb4) AS BINARY),idanyo,idped,idlinped";
+    "pedidospendientes";
 
 constexpr Column kHeaderColumns[] = {
     {Form::Text, 20}, {Form::Text, 4},   {Form::Whole},     {Form::Rounded},
@@ -64,8 +62,7 @@ constexpr std::string_view kHeaderInsertHead =
 
 constexpr std::string_view kHeaderStoredQuery =
     "select ide,idser,anyo,id,fechapedido,fechaentrega,nomcliente,direnvio,codpostenvio,"
-    "poblacionenvio,provinciaenvio,observaciones from pedidostmp order by CAST(CONVERT(ide USING "
-    "utf8mb4) AS BINARY),CAST(CONVERT(idser USING utf8mb4) AS BINARY),anyo,id";
+    "poblacionenvio,provinciaenvio,observaciones from pedidostmp";
 
 constexpr std::size_t kRowsPerBlock = 256;
 constexpr SQLULEN kWidestText = 8000;
@@ -301,12 +298,13 @@ class Inserts {
 
 // Runs an ERP query and, when it returns rows, `begin` (when not empty), then the INSERTs of
 // its rows into a table found empty. Batched, as the program: the target's query for its columns
-// only and the stored rows in key order (none); one by one, as before: `clear` and the target's
-// query. Returns the rows copied.
+// only and the stored rows (none); one by one, as before: `clear` and the target's
+// query; unchanged: the target's query and the stored rows, all of them, and no INSERT.
+// Returns the rows copied, or read from the ERP when unchanged.
 std::int64_t Copy(OdbcLink& erp, MysqlLink& production, std::string_view query,
                   std::span<const Column> columns, std::string_view begin, std::string_view clear,
                   std::string_view targetQuery, std::string_view storedQuery,
-                  std::string_view insertHead, FloorBatch* batch) {
+                  std::string_view insertHead, FloorRows mode, FloorBatch* batch) {
     OdbcStatement cursor(erp.Connection());
     cursor.ExecDirect(query);
     BlockReader reader(cursor.Get(), columns);
@@ -314,12 +312,19 @@ std::int64_t Copy(OdbcLink& erp, MysqlLink& production, std::string_view query,
         return 0;
     if (!begin.empty())
         production.Run(begin);
-    if (batch != nullptr) {
-        production.Count(std::string(targetQuery) + " limit 0");
-        production.Count(storedQuery);
-    } else {
+    if (mode == FloorRows::OneByOne) {
         production.Run(clear);
         production.Count(targetQuery);
+    } else {
+        production.Count(std::string(targetQuery) + " limit 0");
+        production.Count(storedQuery);
+    }
+    if (mode == FloorRows::Unchanged) {
+        std::int64_t rows = 0;
+        do {
+            rows += static_cast<std::int64_t>(reader.Rows());
+        } while (reader.Next());
+        return rows;
     }
     if (batch != nullptr && batch->bytes == 0) {
         // As the program: the server's packet size, once per connection, at the first row.
@@ -361,18 +366,18 @@ std::int64_t Guarded(MysqlLink& production, std::string_view guard, std::string_
 CycleCounts FloorCycle(OdbcLink& erp, MysqlLink& production, FloorRows rows) {
     CycleCounts counts;
     FloorBatch batch;
-    FloorBatch* batched = rows == FloorRows::Batched ? &batch : nullptr;
+    FloorBatch* batched = rows == FloorRows::OneByOne ? nullptr : &batch;
     const std::string_view begin = batched ? "START TRANSACTION" : "";
     const auto start = std::chrono::steady_clock::now();
     counts.lines =
         Copy(erp, production, kSqlPedPendientes.sql, kLineColumns, begin, merge::kSnapshotClear,
-             kPedPendientes.sql, kLineStoredQuery, kLineInsertHead, batched);
+             kPedPendientes.sql, kLineStoredQuery, kLineInsertHead, rows, batched);
     if (counts.lines > 0) {
         counts.articles = Guarded(production, merge::kNewArticleQuery, merge::kArticleInsert);
         production.Run(merge::kArticleDescriptionUpdate);
         counts.headers =
             Copy(erp, production, kSqlCabPedidos.sql, kHeaderColumns, "", merge::kStagingClear,
-                 kPedidosTmp.sql, kHeaderStoredQuery, kHeaderInsertHead, batched);
+                 kPedidosTmp.sql, kHeaderStoredQuery, kHeaderInsertHead, rows, batched);
         counts.orders = Guarded(production, merge::kNewOrderQuery, merge::kOrderInsert);
         counts.orderLines = Guarded(production, merge::kSnapshotQuery, merge::kLineInsert);
         if (batched)

@@ -33,7 +33,8 @@ struct CycleCounts {
 
 // How the floor sends the copied rows: as the program does, in multi-row INSERTs inside one
 // transaction for the whole cycle; or, for comparison, one INSERT a row, each committed alone.
-enum class FloorRows { Batched, OneByOne };
+// Unchanged: the tables already hold every row, and the floor reads them back and writes none.
+enum class FloorRows { Batched, OneByOne, Unchanged };
 
 // The program's batch bounds; `bytes` is settled by the server's packet size at the first row.
 struct FloorBatch {

@@ -199,6 +199,13 @@ bool ReportSteady(const Steady& s) {
         noRow ? "yes" : "NO", static_cast<double>(u.redoBytes) / 1024.0, kMostUnchangedRedo / 1024,
         littleRedo ? "" : "  over target", share, kMostUnchangedShare,
         quick ? "" : "  over target");
+    const double floorShare = Ms(s.unchangedFloor.duration) / Ms(s.firstFloor.duration);
+    std::printf(
+        "floor: first cycle %.0f ms, unchanged cycle %.0f ms (the ERP reads, both tables read "
+        "back, the merges; no write), %.3f of its first; the program's unchanged cycle is %.3f "
+        "of the floor's\n",
+        Ms(s.firstFloor.duration), Ms(s.unchangedFloor.duration), floorShare,
+        Ms(s.unchanged.counts.duration) / Ms(s.unchangedFloor.duration));
     std::printf("%d changed lines: %lld rows inserted and deleted (target <= %lld)%s\n", s.changed,
                 written, kMostRowsPerChange * s.changed, few ? "" : "  over target");
     std::fflush(stdout);

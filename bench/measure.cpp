@@ -121,6 +121,11 @@ void KeepFastest(SteadyCycle& best, const SteadyCycle& run, bool first) {
         best = run;
 }
 
+void KeepFastest(CycleCounts& best, const CycleCounts& run, bool first) {
+    if (first || run.duration < best.duration)
+        best = run;
+}
+
 }  // namespace
 
 Steady MeasureSteady(const BenchSetup& setup, Links links, int lines, int repeat) {
@@ -132,9 +137,15 @@ Steady MeasureSteady(const BenchSetup& setup, Links links, int lines, int repeat
     for (int i = 0; i < repeat; ++i) {
         LoadErpOrders(links.erp, lines);
         ResetProduction(links.admin);
+        KeepFastest(steady.firstFloor, FreshFloorCycle(setup, FloorRows::Batched), i == 0);
+        ResetProduction(links.admin);
         KeepFastest(steady.first, CountedCycle(setup, links.admin), i == 0);
+        WriteOutDirtyPages(links.admin);
         KeepFastest(steady.unchanged, CountedCycle(setup, links.admin), i == 0);
+        WriteOutDirtyPages(links.admin);
+        KeepFastest(steady.unchangedFloor, FreshFloorCycle(setup, FloorRows::Unchanged), i == 0);
         ChangeTenLines(links.erp);
+        WriteOutDirtyPages(links.admin);
         KeepFastest(steady.after, CountedCycle(setup, links.admin), i == 0);
     }
     return steady;

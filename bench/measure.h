@@ -57,11 +57,18 @@ struct Steady {
     SteadyCycle first;      // from empty tables: every row written
     SteadyCycle unchanged;  // right after, the ERP as it was
     SteadyCycle after;      // after `changed` lines changed in the ERP
+    // The floor's batched cycle from empty tables, and its cycle that finds every row in place:
+    // the same ERP reads and production statements as the program's unchanged cycle (reading
+    // both tables back, the merges), no writes, and nothing done to a row but fetching it.
+    CycleCounts firstFloor;
+    CycleCounts unchangedFloor;
 };
 
 // The steady state on `lines` pending lines: a first cycle from empty production tables, a
 // cycle with the ERP unchanged, and one after ten lines changed (served, a new quantity, a
-// renamed customer, new), each with the server's writes; best time of `repeat` runs.
+// renamed customer, new), each with the server's writes; beside the first two, the floor's.
+// Best time of `repeat` runs; the server writes out its dirty pages before each cycle, as it
+// does between two cycles of a running program.
 Steady MeasureSteady(const BenchSetup& setup, Links links, int lines, int repeat);
 
 struct Memory {

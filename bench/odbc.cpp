@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "platform/error.h"
 #include "db/erp/odbc_check.h"
 #include "db/text.h"
+#include "platform/error.h"
 
 namespace zv::bench {
 
