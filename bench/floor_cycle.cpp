@@ -46,7 +46,9 @@ constexpr std::string_view kLineInsertHead =
     "INSERT INTO pedidospendientes (ide, ids, idanyo, idped, idlinped, numlinea, idart, "
     "cantidad, desart, observaciones) VALUES ";
 
-// What the program reads of a table before it writes the difference: the rows it holds now.
+// What the program asks of a table before it writes the difference: whether it holds a row,
+// and, when it does, the rows it holds.
+constexpr std::string_view kLineAnyQuery = "select 1 from pedidospendientes limit 1";
 constexpr std::string_view kLineStoredQuery =
     "select ide,ids,idanyo,idped,idlinped,numlinea,idart,cantidad,desart,observaciones from "
     "pedidospendientes";
@@ -60,6 +62,7 @@ constexpr std::string_view kHeaderInsertHead =
     "INSERT INTO pedidostmp (ide, idser, anyo, id, fechapedido, fechaentrega, nomcliente, "
     "direnvio, codpostenvio, poblacionenvio, provinciaenvio, observaciones) VALUES ";
 
+constexpr std::string_view kHeaderAnyQuery = "select 1 from pedidostmp limit 1";
 constexpr std::string_view kHeaderStoredQuery =
     "select ide,idser,anyo,id,fechapedido,fechaentrega,nomcliente,direnvio,codpostenvio,"
     "poblacionenvio,provinciaenvio,observaciones from pedidostmp";
@@ -298,13 +301,14 @@ class Inserts {
 
 // Runs an ERP query and, when it returns rows, `begin` (when not empty), then the INSERTs of
 // its rows into a table found empty. Batched, as the program: the target's query for its columns
-// only and the stored rows (none); one by one, as before: `clear` and the target's
-// query; unchanged: the target's query and the stored rows, all of them, and no INSERT.
-// Returns the rows copied, or read from the ERP when unchanged.
+// only and whether the table holds a row (it holds none); one by one, as before: `clear` and the
+// target's query; unchanged: the target's query, whether it holds a row, and the stored rows,
+// all of them, and no INSERT. Returns the rows copied, or read from the ERP when unchanged.
 std::int64_t Copy(OdbcLink& erp, MysqlLink& production, std::string_view query,
                   std::span<const Column> columns, std::string_view begin, std::string_view clear,
-                  std::string_view targetQuery, std::string_view storedQuery,
-                  std::string_view insertHead, FloorRows mode, FloorBatch* batch) {
+                  std::string_view targetQuery, std::string_view anyQuery,
+                  std::string_view storedQuery, std::string_view insertHead, FloorRows mode,
+                  FloorBatch* batch) {
     OdbcStatement cursor(erp.Connection());
     cursor.ExecDirect(query);
     BlockReader reader(cursor.Get(), columns);
@@ -317,9 +321,10 @@ std::int64_t Copy(OdbcLink& erp, MysqlLink& production, std::string_view query,
         production.Count(targetQuery);
     } else {
         production.Count(std::string(targetQuery) + " limit 0");
-        production.Count(storedQuery);
+        production.Count(anyQuery);
     }
     if (mode == FloorRows::Unchanged) {
+        production.Count(storedQuery);
         std::int64_t rows = 0;
         do {
             rows += static_cast<std::int64_t>(reader.Rows());
@@ -371,13 +376,13 @@ CycleCounts FloorCycle(OdbcLink& erp, MysqlLink& production, FloorRows rows) {
     const auto start = std::chrono::steady_clock::now();
     counts.lines =
         Copy(erp, production, kSqlPedPendientes.sql, kLineColumns, begin, merge::kSnapshotClear,
-             kPedPendientes.sql, kLineStoredQuery, kLineInsertHead, rows, batched);
+             kPedPendientes.sql, kLineAnyQuery, kLineStoredQuery, kLineInsertHead, rows, batched);
     if (counts.lines > 0) {
         counts.articles = Guarded(production, merge::kNewArticleQuery, merge::kArticleInsert);
         production.Run(merge::kArticleDescriptionUpdate);
-        counts.headers =
-            Copy(erp, production, kSqlCabPedidos.sql, kHeaderColumns, "", merge::kStagingClear,
-                 kPedidosTmp.sql, kHeaderStoredQuery, kHeaderInsertHead, rows, batched);
+        counts.headers = Copy(erp, production, kSqlCabPedidos.sql, kHeaderColumns, "",
+                              merge::kStagingClear, kPedidosTmp.sql, kHeaderAnyQuery,
+                              kHeaderStoredQuery, kHeaderInsertHead, rows, batched);
         counts.orders = Guarded(production, merge::kNewOrderQuery, merge::kOrderInsert);
         counts.orderLines = Guarded(production, merge::kSnapshotQuery, merge::kLineInsert);
         if (batched)

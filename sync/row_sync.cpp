@@ -25,8 +25,16 @@ bool EveryColumnNamed(const ProductionDataset& target) {
     return std::ranges::all_of(named, [](bool n) { return n; });
 }
 
+// Copies every row of `source` into the table as it comes, with nothing kept to compare.
+SyncCounts CopyAll(Dataset& source, ProductionDataset& target, const RowSync& sync,
+                   const std::function<void()>& afterRow) {
+    SyncCounts counts;
+    counts.inserted = CopyRows(source, target, sync.copy, afterRow);
+    return counts;
+}
+
 SyncCounts Rewrite(ProductionDataset& target, ProductionDataset& qaux, const RowSync& sync,
-                   const WantedRows& wanted, long long deletedBefore = 0) {
+                   const WantedRows& wanted, long long deletedBefore) {
     SyncCounts counts;
     counts.rewritten = true;
     counts.deleted = deletedBefore + merge::Run(qaux, sync.clear);
@@ -46,6 +54,17 @@ SyncCounts SyncRows(Dataset& source, ProductionDataset& target, ProductionDatase
                     const RowSync& sync, const std::function<void()>& afterRow) {
     target.Close();
     target.OpenColumns();
+    if (target.Table().empty() || !EveryColumnNamed(target)) {
+        const long long deleted = merge::Run(qaux, sync.clear);
+        SyncCounts counts = CopyAll(source, target, sync, afterRow);
+        counts.deleted = deleted;
+        counts.rewritten = true;
+        return counts;
+    }
+    // A table found empty, as on a first cycle, is filled as a plain copy fills it.
+    if (!StoredRows::Any(target))
+        return CopyAll(source, target, sync, afterRow);
+
     std::vector<Value> values;
     target.KeepPosted(&values);
     try {
@@ -56,9 +75,6 @@ SyncCounts SyncRows(Dataset& source, ProductionDataset& target, ProductionDatase
     }
     target.KeepPosted(nullptr);
     const WantedRows wanted(std::move(values), target.Columns().size());
-
-    if (target.Table().empty() || !EveryColumnNamed(target))
-        return Rewrite(target, qaux, sync, wanted);
 
     std::vector<int> key;
     for (std::string_view name : sync.key)
@@ -78,7 +94,7 @@ SyncCounts SyncRows(Dataset& source, ProductionDataset& target, ProductionDatase
     if (deletes.Deleted() != deleteRows)
         return Rewrite(target, qaux, sync, wanted, deletes.Deleted());
 
-    // In the order of the source: a table found empty is filled as a plain copy fills it.
+    // In the order of the source.
     const auto inserts = difference.Inserts();
     for (std::uint32_t i : inserts)
         target.PostRow(wanted[i]);

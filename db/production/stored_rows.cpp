@@ -9,6 +9,13 @@
 
 namespace zv {
 
+bool StoredRows::Any(ProductionDataset& dataset) {
+    MysqlSession& session = dataset.Connection().Session();
+    session.Execute("select 1 from " + dataset.table_ + " limit 1");
+    const auto result = session.StoreResult();
+    return result && result->HasRow();
+}
+
 StoredRows::StoredRows(ProductionDataset& dataset)
     : dataset_(dataset), session_(dataset.Connection().Session()) {
     // No order: the server would sort the whole table for it, and the caller looks rows up.

@@ -15,6 +15,10 @@ class ProductionDataset;
 // without holding them all. Nothing else may run on the connection while it lives.
 class StoredRows {
   public:
+    // Whether the table of `dataset` (open on its columns) holds a row: one short query, so
+    // that an empty table needs no reading back.
+    static bool Any(ProductionDataset& dataset);
+
     // `dataset` is open on the columns of one table.
     explicit StoredRows(ProductionDataset& dataset);
     ~StoredRows();
