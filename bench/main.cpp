@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -34,7 +35,7 @@ constexpr long long kMostRowsPerChange = 4;
 
 struct Options {
     std::vector<int> lines{1000, 10000, 50000};
-    int repeat = 5;
+    int repeat = 7;
     int checkLines = 200;
     int memoryLines = 300;
     int memoryCycles = 1000;
@@ -58,8 +59,8 @@ watches its resident memory over many cycles. The servers come from the environm
 `scripts/servers start` writes.
 
   --lines N,N,...       pending lines of each speed measurement (default 1000,10000,50000)
-  --repeat N            measurements of each, at least (default 5; short ones get more
-                        up to 20 s' worth); the best counts
+  --repeat N            measurements of each, at least (default 7; short ones get more
+                        up to 20 s' worth)
   --check-lines N       pending lines of the statement comparison (default 200)
   --memory-lines N      pending lines of the memory run (default 300)
   --memory-cycles N     cycles of the memory run (default 1000)
@@ -164,6 +165,14 @@ double Ms(std::chrono::microseconds d) {
     return static_cast<double>(d.count()) / 1000.0;
 }
 
+// A cycle and the floor run right after it share the machine's state of the moment; the best
+// of each may come from different moments, and one lucky run of either moves it by a fifth.
+double Median(std::vector<double> values) {
+    std::ranges::sort(values);
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
 void PrintSteady(const char* name, const SteadyCycle& c) {
     const auto& w = c.writes;
     std::printf("%-12s %8.0f %9.1f %9lld %9lld %9lld %9lld   %6lld/%lld/%lld   %lld/%lld/%lld%s\n",
@@ -223,8 +232,9 @@ int Run(const Options& options, const std::string& program) {
 
     std::printf("zovudevoziz cycle against the floor (raw ODBC row arrays, raw MariaDB client)\n");
     std::printf(
-        "server: innodb_flush_log_at_trx_commit=%s; best of %d; target ratio <= %.2f, "
-        "statements <= %lld + 1 per %lld rows\n\n",
+        "server: innodb_flush_log_at_trx_commit=%s; at least %d pairs; target: the median ratio "
+        "of a cycle to the floor run right after it <= %.2f; statements <= %lld + 1 per %lld "
+        "rows\n\n",
         flush.Now().c_str(), options.repeat, kMostRatio, kFixedStatements, kRowsPerStatement);
     const std::size_t statements = CheckSameStatements(setup, links, options.checkLines);
     std::printf(
@@ -232,8 +242,8 @@ int Run(const Options& options, const std::string& program) {
         "byte (%d pending lines, server general log)\n\n",
         statements, options.checkLines);
 
-    std::printf("%8s %8s %10s %10s %7s %14s %11s %12s\n", "lines", "headers", "cycle ms",
-                "floor ms", "ratio", "row floor ms", "statements", "most allowed");
+    std::printf("%8s %8s %10s %10s %7s %7s %14s %11s %12s\n", "lines", "headers", "cycle ms",
+                "floor ms", "best", "median", "row floor ms", "statements", "most allowed");
     std::fflush(stdout);
     for (const int lines : options.lines) {
         const Speed s = MeasureSpeed(setup, links, lines, options.repeat,
@@ -246,14 +256,14 @@ int Run(const Options& options, const std::string& program) {
                                      });
         const double cycle = Ms(s.cycle.duration);
         const double floor = Ms(s.floor.duration);
-        const double ratio = cycle / floor;
+        const double median = Median(s.ratios);
         const long long rows = s.cycle.lines + s.cycle.headers;
         const long long allowed = kFixedStatements + rows / kRowsPerStatement;
-        const bool fast = ratio <= kMostRatio;
+        const bool fast = median <= kMostRatio;
         const bool few = s.statements <= allowed;
         met = met && fast && few;
-        std::printf("%8d %8lld %10.0f %10.1f %7.3f %14.1f %11lld %12lld%s%s\n", s.lines,
-                    static_cast<long long>(s.cycle.headers), cycle, floor, ratio,
+        std::printf("%8d %8lld %10.0f %10.1f %7.3f %7.3f %14.1f %11lld %12lld%s%s\n", s.lines,
+                    static_cast<long long>(s.cycle.headers), cycle, floor, cycle / floor, median,
                     Ms(s.rowFloor.duration), s.statements, allowed,
                     fast ? "" : "  ratio over target", few ? "" : "  statements over target");
         std::fflush(stdout);

@@ -218,6 +218,8 @@ Speed MeasureSpeed(
                 speed.rowFloor = single;
         }
         spent += cycle.duration + floor.duration;
+        speed.ratios.push_back(static_cast<double>(cycle.duration.count()) /
+                               static_cast<double>(floor.duration.count()));
         if (each)
             each(cycle, floor);
         if (i == 0 || cycle.duration < speed.cycle.duration)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "bench/floor_cycle.h"
 
@@ -23,15 +24,17 @@ std::size_t CheckSameStatements(const BenchSetup& setup, Links links, int lines)
 
 struct Speed {
     int lines = 0;
-    CycleCounts cycle;         // best of the repeats
-    CycleCounts floor;         // best of the repeats
-    CycleCounts rowFloor;      // best of two, one INSERT a row
-    long long statements = 0;  // what the program sent to the production server in its run
+    CycleCounts cycle;           // best of the repeats
+    CycleCounts floor;           // best of the repeats
+    std::vector<double> ratios;  // of each cycle to the floor run right after it
+    CycleCounts rowFloor;        // best of two, one INSERT a row
+    long long statements = 0;    // what the program sent to the production server in its run
 };
 
 // One cycle of the program and one of the floor on `lines` pending lines, each from empty
 // production tables, in turn: `repeat` times, and more while they took under twenty seconds
-// together; the best of each. The row-at-a-time floor runs twice beside them.
+// together; the best of each, and the ratio of each pair. The row-at-a-time floor runs twice
+// beside them.
 // `each`, when set, sees every measurement.
 Speed MeasureSpeed(
     const BenchSetup& setup, Links links, int lines, int repeat,
