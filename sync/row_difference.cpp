@@ -73,7 +73,11 @@ void RowDifference::AddStored(Row row) {
         IndexWanted();
     auto at = index_.find(row);
     if (at == index_.end()) {
-        const Row kept(unwanted_.emplace_back(row.begin(), row.end()));
+        // Only the key: that is all a delete needs.
+        std::vector<Value>& key = unwanted_.emplace_back(row.size());
+        for (int k : key_)
+            key[k] = row[k];
+        const Row kept(key);
         groups_.push_back({kept});
         at = index_.emplace(kept, static_cast<std::uint32_t>(groups_.size() - 1)).first;
     }

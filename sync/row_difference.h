@@ -72,7 +72,7 @@ class RowDifference {
     std::vector<std::uint32_t> groupOf_;       // of each wanted row
     std::vector<std::uint32_t> next_;          // the next wanted row of the same key
     std::vector<bool> matched_;                // of each wanted row
-    std::deque<std::vector<Value>> unwanted_;  // one stored row of each key nothing wants
+    std::deque<std::vector<Value>> unwanted_;  // the key of each stored key nothing wants
     bool indexed_ = false;
     std::unordered_map<Row, std::uint32_t, KeyHash, SameKey> index_;
 };
