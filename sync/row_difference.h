@@ -34,6 +34,9 @@ class RowDifference {
   public:
     // `key` are the indexes of the key columns.
     RowDifference(const WantedRows& wanted, std::span<const int> key);
+    // The index's hash and equality look at key_ where it is.
+    RowDifference(const RowDifference&) = delete;
+    RowDifference& operator=(const RowDifference&) = delete;
 
     void AddStored(Row row);
 
