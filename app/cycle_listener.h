@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "app/cycle_summary.h"
 #include "app/sync_state.h"
+#include "sync/cycle_report.h"
 
 namespace zv::app {
 
@@ -12,7 +12,7 @@ namespace zv::app {
 class CycleListener {
   public:
     virtual ~CycleListener() = default;
-    virtual void CycleEnded(const std::optional<CycleSummary>& summary, int nextIn) = 0;
+    virtual void CycleEnded(const std::optional<CycleReport>& summary, int nextIn) = 0;
     // A cycle started or ended: what the program does now.
     virtual void StateChanged(const SyncState& /*state*/) {}
 };

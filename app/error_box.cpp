@@ -21,8 +21,11 @@ void MessageErrorBox::Show(const QString& title, const QString& text) {
 }
 
 void StandardErrorBox::Show(const QString& title, const QString& text) {
+    WriteErrorRecord(title, text);
+}
+
+void WriteErrorRecord(const QString& title, const QString& text) {
     const QByteArray record = ErrorRecord(title, text).toUtf8();
-    // One write, so that records of other writers do not interleave with it.
     std::fwrite(record.constData(), 1, static_cast<std::size_t>(record.size()), stderr);
     std::fflush(stderr);
 }

@@ -33,4 +33,8 @@ void ExecErrorMessageBox(const QString& title, const QString& text, QWidget* own
 // The record that StandardErrorBox writes, line break included.
 QString ErrorRecord(const QString& title, const QString& text);
 
+// Writes one such record to standard error, in one write so that records of other writers do
+// not interleave with it. Every record of the program goes through here.
+void WriteErrorRecord(const QString& title, const QString& text);
+
 }  // namespace zv::app

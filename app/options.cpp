@@ -21,15 +21,15 @@ long long Number(std::string_view option, std::string_view text, long long low, 
     return value;
 }
 
-constexpr std::pair<MysqlTls, std::string_view> kTlsNames[] = {
-    {MysqlTls::Disabled, "disabled"},
-    {MysqlTls::Preferred, "preferred"},
-    {MysqlTls::Required, "required"},
-    {MysqlTls::VerifyCa, "verify-ca"},
-    {MysqlTls::VerifyIdentity, "verify-identity"},
+constexpr std::pair<MysqlTlsMode, std::string_view> kTlsNames[] = {
+    {MysqlTlsMode::Disabled, "disabled"},
+    {MysqlTlsMode::Preferred, "preferred"},
+    {MysqlTlsMode::Required, "required"},
+    {MysqlTlsMode::VerifyCa, "verify-ca"},
+    {MysqlTlsMode::VerifyIdentity, "verify-identity"},
 };
 
-std::optional<MysqlTls> TlsNamed(std::string_view name) {
+std::optional<MysqlTlsMode> TlsNamed(std::string_view name) {
     for (const auto& [mode, text] : kTlsNames) {
         if (text == name)
             return mode;
@@ -37,7 +37,7 @@ std::optional<MysqlTls> TlsNamed(std::string_view name) {
     return std::nullopt;
 }
 
-std::string TlsName(MysqlTls mode) {
+std::string TlsName(MysqlTlsMode mode) {
     for (const auto& [known, text] : kTlsNames) {
         if (known == mode)
             return std::string(text);
@@ -89,19 +89,19 @@ Options ParseOptions(std::span<const char* const> args) {
             options.action = arg == "--help" ? Options::Action::Help : Options::Action::Version;
             return options;
         } else if (arg == "--config") {
-            options.form.configFile = value();
+            options.settings.configFile = value();
         } else if (arg == "--headless") {
             flag(options.headless);
         } else if (arg == "--cycles") {
             options.cycles =
                 static_cast<int>(Number(arg, value(), 1, std::numeric_limits<int>::max()));
         } else if (arg == "--interval") {
-            options.form.interval =
+            options.settings.interval =
                 static_cast<int>(Number(arg, value(), 1, std::numeric_limits<int>::max()));
         } else if (arg == "--mysql-library") {
-            options.form.mysqlLibrary = value();
+            options.settings.mysqlLibrary = value();
         } else if (arg == "--mysql-port") {
-            options.form.mysqlPort = static_cast<unsigned>(Number(arg, value(), 1, 65535));
+            options.settings.mysqlPort = static_cast<unsigned>(Number(arg, value(), 1, 65535));
         } else if (arg == "--mysql-tls") {
             const std::string name = value();
             const auto mode = TlsNamed(name);
@@ -109,11 +109,11 @@ Options ParseOptions(std::span<const char* const> args) {
                 throw OptionError("option '--mysql-tls' needs one of " + TlsNameList() + ", not '" +
                                   name + "'");
             }
-            options.form.mysqlTls = *mode;
+            options.settings.mysqlTls = *mode;
         } else if (arg == "--mysql-ca") {
-            options.form.mysqlCa = value();
+            options.settings.mysqlCa = value();
         } else if (arg == "--erp-driver") {
-            options.form.erpDriver = value();
+            options.settings.erpDriver = value();
         } else if (arg == "--codepage") {
             options.codePage = value();
         } else if (arg == "--verbose") {
@@ -128,8 +128,8 @@ Options ParseOptions(std::span<const char* const> args) {
             throw OptionError("unexpected argument '" + std::string(arg) + "'; see --help");
         }
     }
-    if (!options.form.mysqlCa.empty() && options.form.mysqlTls != MysqlTls::VerifyCa &&
-        options.form.mysqlTls != MysqlTls::VerifyIdentity) {
+    if (!options.settings.mysqlCa.empty() && options.settings.mysqlTls != MysqlTlsMode::VerifyCa &&
+        options.settings.mysqlTls != MysqlTlsMode::VerifyIdentity) {
         throw OptionError(
             "option '--mysql-ca' needs '--mysql-tls verify-ca' or '--mysql-tls verify-identity'");
     }
@@ -144,7 +144,7 @@ Options ParseOptions(std::span<const char* const> args) {
 }
 
 std::string UsageText(const std::string& program) {
-    const FormSettings defaults;
+    const Settings defaults;
     return "Usage: " + program + R"( [OPTION]...
 Copies pending customer orders from the ERP database into the production database.
 Production host, user and password and the ERP connection string come from config.ini.

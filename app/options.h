@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/form_settings.h"
+#include "app/settings.h"
 
 namespace zv::app {
 
@@ -17,7 +17,7 @@ struct Options {
     enum class Action { Run, Help, Version };
     Action action = Action::Run;
 
-    FormSettings form;  // filled in place: the form takes it as it is
+    Settings settings;  // filled in place: the synchroniser takes it as it is
     bool headless = false;
     std::optional<int> cycles;  // end after this many cycles
     std::string codePage = "CP1252";

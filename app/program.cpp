@@ -19,8 +19,8 @@
 #include "app/display.h"
 #include "app/error_box.h"
 #include "app/options.h"
-#include "app/principalsrv.h"
 #include "app/run_control.h"
+#include "app/synchroniser.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/executable.h"
@@ -69,13 +69,13 @@ int Run(const Options& options, bool desktop) {
     });
 
     RunControl control(application, options.cycles, options.verbose);
-    FormSettings settings = options.form;
+    Settings settings = options.settings;
     settings.window = desktop;
-    TForm1 form(application, *ansi, std::move(settings), &control);
+    Synchroniser synchroniser(application, *ansi, std::move(settings), &control);
 
-    // A stop request seen while the creation handler's error box was open ends it here.
+    // A stop request seen while the start-up's error box was open ends it here.
     if (!application.Terminated()) {
-        form.Show(options.show);
+        synchroniser.Show(options.show);
         // The window or the headless loop is up once the loop takes its first event.
         QMetaObject::invokeMethod(
             &application, [&notifier] { notifier.Ready(); }, Qt::QueuedConnection);

@@ -1,7 +1,5 @@
 #include "app/run_control.h"
 
-#include <cstdio>
-
 #include "app/application.h"
 #include "app/error_box.h"
 #include "platform/service_notifier.h"
@@ -11,13 +9,13 @@ namespace zv::app {
 RunControl::RunControl(Application& application, std::optional<int> cycles, bool verbose)
     : application_(application), cycles_(cycles), verbose_(verbose) {}
 
-void RunControl::CycleEnded(const std::optional<CycleSummary>& summary, int nextIn) {
+void RunControl::CycleEnded(const std::optional<CycleReport>& report, int nextIn) {
     ++ended_;
-    const QString line = CycleLine(ended_, summary, nextIn);
-    if (summary && summary->standby && !standby_)
-        Write(StandbyNotice(summary->lockHolder));
-    if (summary && summary->lines > 0)
-        standby_ = summary->standby;
+    const QString line = CycleLine(ended_, report, nextIn);
+    if (report && report->standby && !standby_)
+        Write(StandbyNotice(report->lockHolder));
+    if (report && report->lines > 0)
+        standby_ = report->standby;
     if (verbose_)
         Write(line);
     if (cycles_ && ended_ >= *cycles_) {
@@ -31,9 +29,7 @@ void RunControl::StateChanged(const SyncState& state) {
 }
 
 void RunControl::Write(const QString& line) const {
-    const QByteArray record = ErrorRecord(application_.Title(), line).toUtf8();
-    std::fwrite(record.constData(), 1, static_cast<std::size_t>(record.size()), stderr);
-    std::fflush(stderr);
+    WriteErrorRecord(application_.Title(), line);
 }
 
 int RunControl::ExitCode() const {
@@ -65,27 +61,27 @@ QString StandbyNotice(const std::optional<long long>& holder) {
         .arg(Holder(holder));
 }
 
-QString CycleLine(int number, const std::optional<CycleSummary>& summary, int nextIn) {
+QString CycleLine(int number, const std::optional<CycleReport>& report, int nextIn) {
     QString line = QStringLiteral("cycle %1: ").arg(number);
-    if (summary && summary->standby) {
+    if (report && report->standby) {
         line += QStringLiteral("%1 pending lines; standby, %2 holds the production database")
-                    .arg(summary->lines)
-                    .arg(Holder(summary->lockHolder));
-    } else if (summary) {
+                    .arg(report->lines)
+                    .arg(Holder(report->lockHolder));
+    } else if (report) {
         line += QStringLiteral(
                     "%1 pending lines, %2 headers; added %3 articles, %4 orders, "
                     "%5 order lines; ")
-                    .arg(summary->lines)
-                    .arg(summary->headers)
-                    .arg(summary->articles)
-                    .arg(summary->orders)
-                    .arg(summary->orderLines);
-        if (summary->lines > 0) {
-            line += TableLine(QStringLiteral("pedidospendientes"), summary->snapshot);
-            if (summary->headers > 0)
-                line += TableLine(QStringLiteral("pedidostmp"), summary->staging);
+                    .arg(report->lines)
+                    .arg(report->headers)
+                    .arg(report->articles)
+                    .arg(report->orders)
+                    .arg(report->orderLines);
+        if (report->lines > 0) {
+            line += TableLine(QStringLiteral("pedidospendientes"), report->snapshot);
+            if (report->headers > 0)
+                line += TableLine(QStringLiteral("pedidostmp"), report->staging);
         }
-        line += QStringLiteral("%1 ms").arg(static_cast<qlonglong>(summary->duration.count()));
+        line += QStringLiteral("%1 ms").arg(static_cast<qlonglong>(report->duration.count()));
     } else {
         line += QStringLiteral("failed; next attempt in %1 ms").arg(nextIn);
     }

@@ -16,7 +16,7 @@ class RunControl : public CycleListener {
   public:
     RunControl(Application& application, std::optional<int> cycles, bool verbose);
 
-    void CycleEnded(const std::optional<CycleSummary>& summary, int nextIn) override;
+    void CycleEnded(const std::optional<CycleReport>& report, int nextIn) override;
     void StateChanged(const SyncState& state) override;
 
     // Once the event loop has ended: 3 when --cycles ran out and an error had been shown, else 0.
@@ -37,7 +37,7 @@ class RunControl : public CycleListener {
 // "cycle 3: 12 pending lines, 4 headers; added 2 articles, 1 orders, 12 order lines; 35 ms";
 // "cycle 4: failed; next attempt in 20000 ms";
 // "cycle 5: 12 pending lines; standby, connection 42 holds the production database".
-QString CycleLine(int number, const std::optional<CycleSummary>& summary, int nextIn);
+QString CycleLine(int number, const std::optional<CycleReport>& report, int nextIn);
 
 // Said once on standard error when the program starts to stand by.
 QString StandbyNotice(const std::optional<long long>& holder);

@@ -11,6 +11,15 @@ namespace zv {
 // file does not have is empty.
 using ConfigLines = std::array<std::string, 5>;
 
+// What each line holds. The fourth is read and used by nothing.
+enum ConfigLine : std::size_t {
+    kConfigHost = 0,
+    kConfigUser = 1,
+    kConfigPassword = 2,
+    kConfigUnused = 3,
+    kConfigErpConnection = 4,
+};
+
 // Where config.ini lives when no other file is named: beside the executable.
 std::filesystem::path ConfigFileBeside(const std::filesystem::path& executable);
 

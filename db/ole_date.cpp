@@ -37,7 +37,7 @@ std::int64_t OleDayOf(double v) {
     const double ms = std::nearbyint(v * static_cast<double>(kMsPerDay));
     // Beyond a few million years no calendar day is meant.
     if (!std::isfinite(ms) || std::fabs(ms) > 1e17)
-        throw Error("Invalid date value");
+        throw Error("Invalid date value", Error::Kind::BadData);
     return static_cast<std::int64_t>(ms) / kMsPerDay;
 }
 

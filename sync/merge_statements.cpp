@@ -1,29 +1,21 @@
 #include "sync/merge_statements.h"
 
-#include "db/production/production_dataset.h"
+#include "db/production/mysql_result.h"
+#include "db/production/mysql_session.h"
 
 namespace zv::merge {
 
-namespace {
-
-void Replace(ProductionDataset& qaux, std::string_view text) {
-    qaux.Close();
-    qaux.SQL.Clear();
-    qaux.SQL.Add(text);
+long long Run(MysqlSession& session, std::string_view statement) {
+    session.Execute(statement);
+    // A statement that returned rows must have them read before the next one.
+    session.StoreResult();
+    return session.AffectedRows();
 }
 
-}  // namespace
-
-long long Run(ProductionDataset& qaux, std::string_view statement) {
-    Replace(qaux, statement);
-    qaux.ExecSQL();
-    return qaux.RowsAffected();
-}
-
-bool Ask(ProductionDataset& qaux, std::string_view query) {
-    Replace(qaux, query);
-    qaux.Open();
-    return qaux.RecordCount() > 0;
+bool Ask(MysqlSession& session, std::string_view query) {
+    session.Execute(query);
+    const auto result = session.StoreResult();
+    return result && result->RowCount() > 0;
 }
 
 }  // namespace zv::merge

@@ -3,18 +3,16 @@
 #include <string_view>
 
 namespace zv {
-class ProductionDataset;
+class MysqlSession;
 }
 
 namespace zv::merge {
 
-// Runs a statement through the auxiliary query: close it, replace its text, execute.
-// Returns the rows the server reports as affected.
-long long Run(ProductionDataset& qaux, std::string_view statement);
+// Runs a statement; returns the rows the server reports as affected.
+long long Run(MysqlSession& session, std::string_view statement);
 
-// Asks a guard query through the auxiliary query: close it, replace its text, open it.
-// The guard holds when the query returned any row; qaux stays open on that result.
-bool Ask(ProductionDataset& qaux, std::string_view query);
+// Asks a guard query: it holds when the query returned any row.
+bool Ask(MysqlSession& session, std::string_view query);
 
 // Every statement and guard query a cycle runs on the production database, in the order the
 // cycle uses them. Texts are fixed: no value from outside ever enters them.

@@ -55,25 +55,35 @@ CellType CellTypeOf(Kind kind) {
     }
 }
 
-Value DecodeCell(const CellType& type, Kind kind, const void* cell, SQLLEN indicator) {
-    if (indicator == SQL_NULL_DATA)
-        return Value{};
+void DecodeCell(const CellType& type, Kind kind, const void* cell, SQLLEN indicator, Value& out) {
+    if (indicator == SQL_NULL_DATA) {
+        out = Value{};
+        return;
+    }
     switch (type.fetch) {
         case CellType::Text: {
             const auto* text = static_cast<const SQLWCHAR*>(cell);
-            return std::u16string(text,
-                                  text + static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR));
+            const std::size_t units = static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
+            if (auto* room = std::get_if<std::u16string>(&out)) {
+                room->assign(text, text + units);
+            } else {
+                out = std::u16string(text, text + units);
+            }
+            return;
         }
         case CellType::Whole:
-            return static_cast<std::int64_t>(*static_cast<const SQLBIGINT*>(cell));
+            out = static_cast<std::int64_t>(*static_cast<const SQLBIGINT*>(cell));
+            return;
         case CellType::Real:
-            return *static_cast<const double*>(cell);
+            out = *static_cast<const double*>(cell);
+            return;
         case CellType::Moment:
-            return MomentValue(*static_cast<const SQL_TIMESTAMP_STRUCT*>(cell), kind);
+            out = MomentValue(*static_cast<const SQL_TIMESTAMP_STRUCT*>(cell), kind);
+            return;
         case CellType::None:
             break;
     }
-    return Value{};
+    out = Value{};
 }
 
 }  // namespace zv

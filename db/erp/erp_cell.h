@@ -26,8 +26,9 @@ struct CellType {
 
 CellType CellTypeOf(Kind kind);
 
-// A cell as the driver wrote it: `indicator` is its length in bytes or SQL_NULL_DATA. The
-// text of `cell` must be whole.
-Value DecodeCell(const CellType& type, Kind kind, const void* cell, SQLLEN indicator);
+// A cell as the driver wrote it, into `out`: `indicator` is its length in bytes or
+// SQL_NULL_DATA. The text of `cell` must be whole. Text reuses the room `out` already holds, so
+// a row of values read again and again allocates nothing once warm.
+void DecodeCell(const CellType& type, Kind kind, const void* cell, SQLLEN indicator, Value& out);
 
 }  // namespace zv

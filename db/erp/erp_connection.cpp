@@ -70,13 +70,13 @@ void ErpConnection::Open() {
     }
 }
 
-void ErpConnection::StatementFailed(const std::exception& error) {
-    if (!connection_)
-        return;
-    const auto* odbc = dynamic_cast<const OdbcError*>(&error);
+void ErpConnection::Raise(const OdbcError& error) {
     // psqlODBC reports a server shutdown as 57P01 and only marks the link dead.
-    if ((odbc != nullptr && odbc->ConnectionFailed()) || Dead(*connection_))
+    if (error.LinkLost() || (connection_ && Dead(*connection_))) {
         connection_.reset();
+        throw error.AsLinkLost();
+    }
+    throw error;
 }
 
 OdbcStatement ErpConnection::NewStatement() {

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <exception>
 #include <memory>
 #include <string>
 
+#include "db/erp/odbc_check.h"
 #include "db/erp/odbc_handles.h"
 
 namespace zv {
 
-// The ERP connection `dmnegocio`: an ODBC connection opened from the configured connection
+// The ERP connection: an ODBC connection opened from the configured connection
 // string, synchronously and without a prompt, then switched to the database NEGOCIO.
 class ErpConnection {
   public:
@@ -36,11 +36,11 @@ class ErpConnection {
     // A statement on the open connection, with the command time-out set.
     OdbcStatement NewStatement();
 
-    // To be told after a statement of this connection failed, once the statement is freed.
-    // When the failure says that the connection itself is gone (an SQLSTATE of class 08, or
-    // the driver marks it dead) it is closed, so that the next use opens it again with its
-    // settings instead of failing on a dead link until the program is restarted.
-    void StatementFailed(const std::exception& error);
+    // Throws the failure of a statement of this connection, once the statement is freed. When
+    // it says that the connection itself is gone (an SQLSTATE of class 08, or the driver marks
+    // it dead) the connection is closed, so that the next use opens it again with its settings
+    // instead of failing on a dead link, and the failure is thrown as a lost link.
+    [[noreturn]] void Raise(const OdbcError& error);
 
   private:
     void Open();

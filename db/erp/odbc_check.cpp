@@ -84,16 +84,24 @@ std::string TrimProviderText(std::string_view text) {
     return std::string(text);
 }
 
-bool OdbcError::ConnectionFailed() const {
-    return std::ranges::any_of(records_,
-                               [](const OdbcDiagnostic& r) { return r.state.starts_with("08"); });
+namespace {
+
+Error::Kind KindOf(const std::vector<OdbcDiagnostic>& records) {
+    const bool lost = std::ranges::any_of(
+        records, [](const OdbcDiagnostic& r) { return r.state.starts_with("08"); });
+    return lost ? Error::Kind::LinkLost : Error::Kind::Refused;
 }
+
+}  // namespace
+
+OdbcError::OdbcError(const std::string& message, std::vector<OdbcDiagnostic> records)
+    : OdbcError(message, records, KindOf(records)) {}
 
 OdbcError OdbcError::WithoutSecrets(const std::vector<std::string>& secrets) const {
     std::vector<OdbcDiagnostic> records = records_;
     for (auto& record : records)
         record.text = Masked(std::move(record.text), secrets);
-    return OdbcError(Masked(what(), secrets), std::move(records));
+    return OdbcError(Masked(what(), secrets), std::move(records), kind());
 }
 
 void ThrowOdbcError(SQLSMALLINT handleType, SQLHANDLE handle, std::string_view fallback) {

@@ -19,17 +19,19 @@ struct OdbcDiagnostic {
 };
 
 // A failure the ODBC driver reported, with its diagnostic records. The message is the text of
-// every record, one a line, repeated texts once.
+// every record, one a line, repeated texts once. A state of class 08 (the connection itself
+// failed or is gone) makes it a lost link; any other, a refusal.
 class OdbcError : public Error {
   public:
-    OdbcError(const std::string& message, std::vector<OdbcDiagnostic> records)
-        : Error(message), records_(std::move(records)) {}
+    OdbcError(const std::string& message, std::vector<OdbcDiagnostic> records);
+    OdbcError(const std::string& message, std::vector<OdbcDiagnostic> records, Kind kind)
+        : Error(message, kind), records_(std::move(records)) {}
     const std::vector<OdbcDiagnostic>& Records() const { return records_; }
-    // A state of class 08: the connection itself failed or is gone.
-    bool ConnectionFailed() const;
     // The same failure with each of `secrets` masked in the message and in every record, in
     // case a driver repeats part of the connection string it was given.
     OdbcError WithoutSecrets(const std::vector<std::string>& secrets) const;
+    // The same failure, as the loss of the link (the driver marked the connection dead).
+    OdbcError AsLinkLost() const { return OdbcError(what(), records_, Kind::LinkLost); }
 
   private:
     std::vector<OdbcDiagnostic> records_;

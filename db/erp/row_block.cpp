@@ -83,17 +83,20 @@ bool RowBlock::Present(std::size_t row) const {
     return status_[row] != SQL_ROW_NOROW;
 }
 
-std::optional<Value> RowBlock::Cell(std::size_t row, std::size_t column) const {
+bool RowBlock::Cell(std::size_t row, std::size_t column, Value& out) const {
     const Buffer& b = buffers_[column];
-    if (b.type.fetch == CellType::None)
-        return Value{};
+    if (b.type.fetch == CellType::None) {
+        out = Value{};
+        return true;
+    }
     const SQLLEN indicator = b.indicators[row];
     if (b.type.fetch == CellType::Text && indicator != SQL_NULL_DATA) {
         const auto capacity = static_cast<SQLLEN>(b.cellBytes - b.type.bytes);
         if (indicator == SQL_NO_TOTAL || indicator > capacity)
-            return std::nullopt;
+            return false;
     }
-    return DecodeCell(b.type, b.column->kind, b.cells.get() + row * b.cellBytes, indicator);
+    DecodeCell(b.type, b.column->kind, b.cells.get() + row * b.cellBytes, indicator, out);
+    return true;
 }
 
 }  // namespace zv

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -27,8 +26,9 @@ class RowBlock {
     std::size_t Fetched() const { return static_cast<std::size_t>(fetched_); }
     // Whether a row of the last block holds data; throws for one the driver could not read.
     bool Present(std::size_t row) const;
-    // A cell of the last block; none when its text was longer than the column's buffer.
-    std::optional<Value> Cell(std::size_t row, std::size_t column) const;
+    // A cell of the last block, into `out`; false when its text was longer than the column's
+    // buffer.
+    bool Cell(std::size_t row, std::size_t column, Value& out) const;
 
   private:
     // Clears the statement's pointers into this block; the first member, so that it also runs

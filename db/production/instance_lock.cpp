@@ -3,7 +3,6 @@
 #include <charconv>
 #include <memory>
 
-#include "db/production/lost_link.h"
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
 #include "db/production/production_connection.h"
@@ -23,7 +22,9 @@ std::optional<long long> Single(MysqlSession& session, const std::string& sql) {
     if (!cell)
         return std::nullopt;
     long long value = 0;
-    std::from_chars(cell->data(), cell->data() + cell->size(), value);
+    const auto [end, error] = std::from_chars(cell->data(), cell->data() + cell->size(), value);
+    if (error != std::errc() || end != cell->data() + cell->size())
+        throw Error("The production server answered '" + std::string(*cell) + "' to " + sql);
     return value;
 }
 
@@ -50,8 +51,8 @@ InstanceLock::State InstanceLock::Take() {
     const bool earlier = connection_.Connected();
     try {
         return Ask();
-    } catch (const std::exception& e) {
-        if (!earlier || !LinkLost(e))
+    } catch (const Error& e) {
+        if (!earlier || !e.LinkLost())
             throw;
     }
     connection_.Connected(false);

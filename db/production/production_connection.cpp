@@ -1,11 +1,12 @@
 #include "db/production/production_connection.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "db/production/client_library.h"
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
-#include "db/production/production_dataset.h"
+#include "platform/error.h"
 
 namespace zv {
 
@@ -17,12 +18,8 @@ ProductionConnection::ProductionConnection(std::string libraryLocation, unsigned
     : libraryLocation_(std::move(libraryLocation)), port_(port) {}
 
 ProductionConnection::~ProductionConnection() {
-    // Results are freed through the library, so they go before it. Rows never committed go
-    // with the session, as the server drops them.
-    DropHeldRows();
-    CloseDatasets();
-    for (ProductionDataset* dataset : datasets_)
-        dataset->connection_ = nullptr;
+    // The session is closed through the library, so it goes first. Rows never committed go
+    // with it, as the server drops them.
     session_.reset();
     library_.reset();
 }
@@ -30,42 +27,22 @@ ProductionConnection::~ProductionConnection() {
 void ProductionConnection::Connected(bool on) {
     if (on == Connected())
         return;
+    inTransaction_ = false;
+    maxPacket_ = 0;
     if (!on) {
-        DropHeldRows();
-        CloseDatasets();
         session_.reset();
-        inTransaction_ = false;
         return;
     }
     if (!library_)
         library_ = std::make_unique<ClientLibrary>(libraryLocation_);
     session_ = std::make_unique<MysqlSession>(
-        library_->Api(), MysqlSession::Settings{host_, user_, password_, kDatabase, port_, tls_, libraryLocation_});
-    maxPacket_ = 0;
-    inTransaction_ = false;
-}
-
-MysqlSession& ProductionConnection::Link() {
-    Connected(true);
-    return *session_;
+        library_->Api(),
+        MysqlSession::Settings{host_, user_, password_, kDatabase, port_, tls_, libraryLocation_});
 }
 
 MysqlSession& ProductionConnection::Session() {
-    MysqlSession& session = Link();
-    if (pending_ != nullptr)
-        pending_->SendBatch();
-    return session;
-}
-
-void ProductionConnection::Sent(ProductionDataset& dataset) {
-    if (pending_ == &dataset)
-        pending_ = nullptr;
-}
-
-void ProductionConnection::DropHeldRows() {
-    if (pending_ != nullptr)
-        pending_->DropBatch();
-    pending_ = nullptr;
+    Connected(true);
+    return *session_;
 }
 
 std::size_t ProductionConnection::BatchBytes() {
@@ -74,7 +51,16 @@ std::size_t ProductionConnection::BatchBytes() {
         session.Execute("select @@max_allowed_packet");
         const auto result = session.StoreResult();
         const auto cell = result && result->HasRow() ? result->Cell(0) : std::nullopt;
-        maxPacket_ = cell ? std::stoull(std::string(*cell)) : 1024 * 1024;
+        std::size_t bytes = 1024 * 1024;
+        if (cell) {
+            const auto [end, error] =
+                std::from_chars(cell->data(), cell->data() + cell->size(), bytes);
+            if (error != std::errc() || end != cell->data() + cell->size() || bytes == 0) {
+                throw Error("The production server reported max_allowed_packet as '" +
+                            std::string(*cell) + "', which is no size in bytes");
+            }
+        }
+        maxPacket_ = bytes;
     }
     return std::min(batch_.bytes, maxPacket_ / 4);
 }
@@ -85,13 +71,11 @@ void ProductionConnection::Begin() {
 }
 
 void ProductionConnection::Commit() {
-    MysqlSession& session = Session();
-    session.Execute("COMMIT");
+    Session().Execute("COMMIT");
     inTransaction_ = false;
 }
 
 void ProductionConnection::Rollback() noexcept {
-    DropHeldRows();
     inTransaction_ = false;
     if (session_ == nullptr)
         return;
@@ -101,19 +85,6 @@ void ProductionConnection::Rollback() noexcept {
         // A lost link has rolled back on the server's side already; the error that ended the
         // cycle is the one to report.
     }
-}
-
-void ProductionConnection::Attach(ProductionDataset& dataset) {
-    datasets_.push_back(&dataset);
-}
-
-void ProductionConnection::Detach(ProductionDataset& dataset) {
-    std::erase(datasets_, &dataset);
-}
-
-void ProductionConnection::CloseDatasets() {
-    for (ProductionDataset* dataset : datasets_)
-        dataset->Close();
 }
 
 }  // namespace zv

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "db/production/tls_settings.h"
 
@@ -13,22 +12,21 @@ namespace zv {
 
 class ClientLibrary;
 class MysqlSession;
-class ProductionDataset;
 
 // The Connector/C library the build found; where the client library is loaded from unless
 // the command line names another.
 std::string DefaultLibraryLocation();
 
-// Rows posted inside a transaction travel in multi-row statements of at most this many bytes
-// (and never more than a quarter of the server's max_allowed_packet) and this many rows.
+// Rows inside a transaction travel in multi-row statements of at most this many bytes (and never
+// more than a quarter of the server's max_allowed_packet) and this many rows.
 struct RowBatch {
     std::size_t bytes = 512 * 1024;
     std::size_t rows = 1000;
 };
 
 // The connection to the production database `manufab` through the MySQL client library,
-// which it loads from its library location on the first connect and keeps loaded.
-// Datasets still bound to it when it goes are closed and fail when used again.
+// which it loads from its library location on the first connect and keeps loaded. It sends
+// nothing of its own accord: every statement comes from whoever holds the session.
 class ProductionConnection {
   public:
     static constexpr const char* kDatabase = "manufab";
@@ -50,36 +48,26 @@ class ProductionConnection {
     const std::string& LibraryLocation() const { return libraryLocation_; }
     unsigned Port() const { return port_; }
 
-    // Switching off closes every dataset bound to the connection; the same value again does
-    // nothing.
+    // Switching off ends the session; the same value again does nothing.
     void Connected(bool on);
     bool Connected() const { return session_ != nullptr; }
 
-    // The open session, connecting first when the connection is closed. Rows a dataset holds
-    // back are sent first, so every statement sees them.
+    // The open session, connecting first when the connection is closed.
     MysqlSession& Session();
 
     void Batches(RowBatch limits) { batch_ = limits; }
+    const RowBatch& Batches() const { return batch_; }
+    // The byte bound of one batch on this session; the server's packet size is asked once a
+    // session, by the first caller.
+    std::size_t BatchBytes();
+
     bool InTransaction() const { return inTransaction_; }
 
   private:
-    friend class ProductionDataset;
     friend class ProductionTransaction;
-    friend class KeyDeletes;
     void Begin();
     void Commit();
-    void Rollback() noexcept;  // held-back rows are dropped; a dead link is no further error
-
-    // The session without sending anything held back: for the dataset that holds it.
-    MysqlSession& Link();
-    void Hold(ProductionDataset& dataset) { pending_ = &dataset; }
-    void Sent(ProductionDataset& dataset);
-    void DropHeldRows();
-    // The byte bound of one batch on this session; the server's packet size is read once.
-    std::size_t BatchBytes();
-    void Attach(ProductionDataset& dataset);
-    void Detach(ProductionDataset& dataset);
-    void CloseDatasets();
+    void Rollback() noexcept;  // a dead link is no further error
 
     std::string libraryLocation_;
     unsigned port_;
@@ -89,8 +77,6 @@ class ProductionConnection {
     std::optional<MysqlTls> tls_;
     std::unique_ptr<ClientLibrary> library_;
     std::unique_ptr<MysqlSession> session_;
-    std::vector<ProductionDataset*> datasets_;
-    ProductionDataset* pending_ = nullptr;  // the dataset holding rows back, at most one
     RowBatch batch_;
     std::size_t maxPacket_ = 0;  // of the current session; 0 until read
     bool inTransaction_ = false;

@@ -14,7 +14,6 @@ class ProductionTransaction {
     ProductionTransaction(const ProductionTransaction&) = delete;
     ProductionTransaction& operator=(const ProductionTransaction&) = delete;
 
-    // Sends the rows still held back, then commits.
     void Commit();
 
   private:

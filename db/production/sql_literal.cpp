@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "db/ole_date.h"
+#include "db/text.h"
 #include "platform/error.h"
 
 namespace zv {
@@ -114,6 +115,28 @@ std::string FloatLiteral(double value) {
 
 std::string DateLiteral(double ole) {
     return Civil("'%04d-%02d-%02d'", CivilFromOleDay(OleDayOf(ole)), 0);
+}
+
+void AppendDay(std::string& out, double ole) {
+    out += Civil("%04d-%02d-%02d", CivilFromOleDay(OleDayOf(ole)), 0);
+}
+
+void AppendConnectionText(std::string& out, std::u16string_view text) {
+    const auto surrogate = [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; };
+    if (std::ranges::none_of(text, surrogate))
+        return AppendUtf8(out, text);
+    std::u16string bmp;
+    bmp.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+            text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            bmp += u'?';
+            ++i;
+        } else {
+            bmp += text[i];  // a lone surrogate becomes U+FFFD on the way
+        }
+    }
+    AppendUtf8(out, bmp);
 }
 
 std::string DateTimeLiteral(double ole) {

@@ -1,0 +1,93 @@
+#include "sync/cycle.h"
+
+#include <chrono>
+
+#include "db/erp/erp_reader.h"
+#include "db/production/instance_lock.h"
+#include "db/production/production_connection.h"
+#include "db/production/production_transaction.h"
+#include "db/production/sql_error.h"
+#include "sync/merge_statements.h"
+#include "sync/row_maker.h"
+#include "sync/table_sync.h"
+#include "sync/target_table.h"
+#include "sync/wanted_rows.h"
+
+namespace zv {
+
+namespace {
+
+// Reads a target's ERP query into the rows the table is to hold; returns the rows read.
+int ReadWanted(ErpConnection& erp, const TargetTable& target, const CodePage& ansi,
+               WantedRows& rows, const std::function<void()>& alive) {
+    RowMaker maker(target, ansi, rows, alive);
+    const auto fields = SourceFields(target);
+    return static_cast<int>(
+        ReadErpQuery(erp, ErpQueryText{target.erpName, target.erpQuery}, fields, maker));
+}
+
+}  // namespace
+
+Cycle::Cycle(ErpConnection& erp, ProductionConnection& production, InstanceLock& lock,
+             const CodePage& ansi)
+    : erp_(erp), production_(production), lock_(lock), ansi_(ansi) {}
+
+CycleReport Cycle::Run(const Pace& pace) {
+    const auto start = std::chrono::steady_clock::now();
+    CycleReport report;
+    try {
+        report = Steps(pace);
+    } catch (const SqlError& e) {
+        if (e.LinkLost())
+            production_.Connected(false);
+        throw;
+    }
+    report.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    return report;
+}
+
+CycleReport Cycle::Steps(const Pace& pace) {
+    CycleReport report;
+    WantedRows lines(kSnapshotTable.columns.size());
+    report.lines = ReadWanted(erp_, kSnapshotTable, ansi_, lines, pace.alive);
+    if (report.lines <= 0)
+        return report;
+
+    // One synchroniser at a time writes to a production database; any other stands by.
+    const InstanceLock::State lock = lock_.Take();
+    if (!lock.held) {
+        report.standby = true;
+        report.lockHolder = lock.holder;
+        return report;
+    }
+    if (pace.writing)
+        pace.writing();
+
+    // Other sessions see the previous cycle's tables until the commit; a failure on the way
+    // rolls every write of this cycle back. The snapshot and the staging table change only
+    // where the ERP changed.
+    ProductionTransaction transaction(production_);
+    report.snapshot = SyncTable(production_, kSnapshotTable, lines);
+    lines.Clear();
+
+    MysqlSession& session = production_.Session();
+    if (merge::Ask(session, merge::kNewArticleQuery))
+        report.articles = merge::Run(session, merge::kArticleInsert);
+    merge::Run(session, merge::kArticleDescriptionUpdate);
+
+    WantedRows headers(kStagingTable.columns.size());
+    report.headers = ReadWanted(erp_, kStagingTable, ansi_, headers, pace.alive);
+    if (report.headers > 0)
+        report.staging = SyncTable(production_, kStagingTable, headers);
+    headers.Clear();
+
+    if (merge::Ask(session, merge::kNewOrderQuery))
+        report.orders = merge::Run(session, merge::kOrderInsert);
+    if (merge::Ask(session, merge::kSnapshotQuery))
+        report.orderLines = merge::Run(session, merge::kLineInsert);
+    transaction.Commit();
+    return report;
+}
+
+}  // namespace zv

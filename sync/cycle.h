@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+
+#include "sync/cycle_report.h"
+
+namespace zv {
+
+class CodePage;
+class ErpConnection;
+class InstanceLock;
+class ProductionConnection;
+
+// One synchronisation cycle: reads the pending order lines and headers from the ERP, brings
+// the snapshot and the staging table in step with them and merges what production lacks into
+// its tables, all of it one transaction on the production database. Whoever schedules it only
+// runs it and shows what it returns.
+class Cycle {
+  public:
+    // Told as the cycle goes: `writing` once it is about to write (the pause to the next cycle
+    // should count from its end), `alive` after each row read, for a watchdog.
+    struct Pace {
+        std::function<void()> writing;
+        std::function<void()> alive;
+    };
+
+    Cycle(ErpConnection& erp, ProductionConnection& production, InstanceLock& lock,
+          const CodePage& ansi);
+
+    // Throws the failure that ended the cycle; what it wrote is rolled back then, and a
+    // production link found gone is closed so that the next cycle opens it anew.
+    CycleReport Run(const Pace& pace = {});
+
+  private:
+    CycleReport Steps(const Pace& pace);
+
+    ErpConnection& erp_;
+    ProductionConnection& production_;
+    InstanceLock& lock_;
+    const CodePage& ansi_;
+};
+
+}  // namespace zv

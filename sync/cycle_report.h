@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+namespace zv {
+
+// What bringing one table in step with the ERP did to it.
+struct TableCounts {
+    long long kept = 0;
+    long long deleted = 0;
+    long long inserted = 0;
+    bool rewritten = false;  // cleared and written in full
+};
+
+// What one cycle did: for the --verbose line, the window and the service status.
+struct CycleReport {
+    int lines = 0;           // pending lines read from the ERP
+    int headers = 0;         // pending headers read (0 when the cycle ended before the headers)
+    long long articles = 0;  // rows each insert added
+    long long orders = 0;
+    long long orderLines = 0;
+    TableCounts snapshot;  // pedidospendientes
+    TableCounts staging;   // pedidostmp; untouched when no header came
+    std::chrono::milliseconds duration{0};
+    // Another synchroniser holds the production database: nothing was written.
+    bool standby = false;
+    std::optional<long long> lockHolder;  // its server connection id, when known
+};
+
+}  // namespace zv

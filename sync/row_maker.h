@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "db/erp/erp_reader.h"
+#include "sync/target_table.h"
+#include "sync/wanted_rows.h"
+
+namespace zv {
+
+class CodePage;
+
+// The ERP fields a target table is read for, in the order of its columns.
+std::vector<ErpField> SourceFields(const TargetTable& target);
+
+// Makes the rows of a target table from the rows of its ERP query, by the field rules: each
+// value read from its ERP field as that field reads it, written to its column as the column's
+// field writes it, and kept in the form the server gives it back. A value the rules refuse
+// fails with the message of the field that refuses it.
+class RowMaker : public ErpRowSink {
+  public:
+    // `afterRow`, when set, is called after each row.
+    RowMaker(const TargetTable& target, const CodePage& ansi, WantedRows& rows,
+             std::function<void()> afterRow = {});
+
+    void Row(std::span<const Value> values) override;
+    void Restart() override { rows_.Clear(); }
+
+  private:
+    void Cell(const ColumnMap& column, const Value& value, std::string& out);
+
+    const TargetTable& target_;
+    const CodePage& ansi_;
+    WantedRows& rows_;
+    std::function<void()> afterRow_;
+    std::u16string room_;
+};
+
+}  // namespace zv

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "sync/cycle_report.h"
+
+namespace zv {
+
+class ProductionConnection;
+class WantedRows;
+struct TargetTable;
+
+// Brings a target table to exactly the wanted rows, the same multiset a clear and a full copy
+// would leave, with the fewest writes: rows whose key nothing wants any more are deleted; a key
+// whose stored rows do not read back exactly as wanted has them deleted and written anew;
+// missing rows are inserted, in the order of the wanted rows. Rows are matched only when every
+// column of the table is one the target names; a table with other columns (defaults, counters)
+// is cleared and written in full, as is one whose rows cannot be matched with certainty. A table
+// found empty is filled as a plain copy fills it, with nothing read back.
+TableCounts SyncTable(ProductionConnection& production, const TargetTable& target,
+                      const WantedRows& wanted);
+
+}  // namespace zv

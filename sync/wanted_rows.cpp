@@ -1,0 +1,57 @@
+#include "sync/wanted_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/error.h"
+
+namespace zv {
+
+namespace {
+
+// Large enough that the allocator hands whole pages back when the rows go, small enough that a
+// short table costs little.
+constexpr std::size_t kChunkBytes = 256 * 1024;
+
+}  // namespace
+
+std::string_view WantedRows::Cell(std::size_t row, std::size_t column) const {
+    const RowAt& at = rows_[row];
+    const std::uint32_t begin = column == 0 ? 0 : ends_[at.endsAt + column - 1];
+    return {at.bytes + begin, ends_[at.endsAt + column] - begin};
+}
+
+void WantedRows::EndCell() {
+    if (building_.size() > UINT32_MAX)
+        throw Error("A row of more than 4 GiB cannot be written");
+    buildingEnds_.push_back(static_cast<std::uint32_t>(building_.size()));
+}
+
+void WantedRows::Commit() {
+    const std::size_t bytes = building_.size();
+    if (chunks_.empty() || chunkUsed_ + bytes > chunkSize_) {
+        chunkSize_ = std::max(kChunkBytes, bytes);
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(chunkSize_));
+        chunkUsed_ = 0;
+    }
+    char* at = chunks_.back().get() + chunkUsed_;
+    if (bytes > 0)
+        std::memcpy(at, building_.data(), bytes);
+    chunkUsed_ += bytes;
+    rows_.push_back({at, ends_.size()});
+    ends_.insert(ends_.end(), buildingEnds_.begin(), buildingEnds_.end());
+    building_.clear();
+    buildingEnds_.clear();
+}
+
+void WantedRows::Clear() {
+    chunks_.clear();
+    chunkUsed_ = 0;
+    chunkSize_ = 0;
+    rows_.clear();
+    ends_.clear();
+    building_.clear();
+    buildingEnds_.clear();
+}
+
+}  // namespace zv

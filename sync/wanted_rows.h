@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zv {
+
+// The rows a table is to hold, each cell in the form a read of the column gives it back: text as
+// its UTF-8, whole numbers as their digits, numbers as their literal, days as YYYY-MM-DD. Cells
+// are kept as bytes back to back in large chunks, a few bytes of bookkeeping a cell.
+class WantedRows {
+  public:
+    explicit WantedRows(std::size_t width) : width_(width) {}
+    WantedRows(const WantedRows&) = delete;
+    WantedRows& operator=(const WantedRows&) = delete;
+
+    std::size_t Width() const { return width_; }
+    std::size_t Size() const { return rows_.size(); }
+    std::string_view Cell(std::size_t row, std::size_t column) const;
+
+    // A row is built cell by cell in `Building()`, each cell closed with EndCell, then Commit.
+    std::string& Building() { return building_; }
+    void EndCell();
+    void Commit();
+
+    void Clear();
+
+  private:
+    struct RowAt {
+        const char* bytes;
+        std::size_t endsAt;  // in ends_: the first of this row's cell ends
+    };
+
+    std::size_t width_;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    std::size_t chunkUsed_ = 0;
+    std::size_t chunkSize_ = 0;
+    std::vector<RowAt> rows_;
+    std::vector<std::uint32_t> ends_;  // of each cell, from the start of its row
+    std::string building_;
+    std::vector<std::uint32_t> buildingEnds_;
+};
+
+}  // namespace zv
