@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "db/production/production_tables.h"
-#include "db/text.h"
+#include "db/production/mysql_result.h"
+#include "db/production/mysql_session.h"
 #include "tests/support/servers.h"
 
 namespace zv::test {
@@ -22,9 +22,28 @@ std::unique_ptr<ProductionConnection> ServerConnection() {
     return ServerConnection(ServerSetting("ZV_MYSQL_PASSWORD"));
 }
 
+long long RunStatement(ProductionConnection& connection, const std::string& sql) {
+    MysqlSession& session = connection.Session();
+    session.Execute(sql);
+    session.StoreResult();
+    return session.AffectedRows();
+}
+
+std::vector<std::string> FirstColumn(ProductionConnection& connection, const std::string& sql,
+                                     std::string_view null) {
+    MysqlSession& session = connection.Session();
+    session.Execute(sql);
+    std::vector<std::string> rows;
+    const auto result = session.StoreResult();
+    for (; result && result->HasRow(); result->Next()) {
+        const auto cell = result->Cell(0);
+        rows.push_back(std::string(cell ? *cell : null));
+    }
+    return rows;
+}
+
 void ProductionTest::SetUp() {
     connection = ServerConnection();
-    qaux = std::make_unique<ProductionDataset>(kQaux, *connection);
 }
 
 void ProductionTest::TearDown() {
@@ -41,32 +60,12 @@ std::string ProductionTest::Table(std::string_view base, std::string_view column
 }
 
 long long ProductionTest::Run(const std::string& sql) {
-    qaux->Close();
-    qaux->SQL.Clear();
-    qaux->SQL.Add(sql);
-    qaux->ExecSQL();
-    return qaux->RowsAffected();
+    return RunStatement(*connection, sql);
 }
 
 std::string ProductionTest::Scalar(const std::string& sql) {
-    qaux->Close();
-    qaux->SQL.Clear();
-    qaux->SQL.Add("select cast((" + sql + ") as char(4000))");
-    qaux->Open();
-    Field& field = *qaux->Fields().at(0);
-    std::string text = field.IsNull() ? "NULL" : Utf8FromUtf16(field.AsString());
-    qaux->Close();
-    return text;
-}
-
-OwnedDecl::OwnedDecl(std::string name_, std::string sql_, std::vector<FieldDef> fields_)
-    : name(std::move(name_)), sql(std::move(sql_)), fields(std::move(fields_)) {
-    fieldNames.reserve(fields.size());
-    for (auto& f : fields) {
-        fieldNames.emplace_back(f.name);
-        f.name = fieldNames.back();
-    }
-    decl = DatasetDecl{name, sql, fields};
+    const auto rows = FirstColumn(*connection, "select cast((" + sql + ") as char(4000))");
+    return rows.empty() ? "NULL" : rows.front();
 }
 
 }  // namespace zv::test

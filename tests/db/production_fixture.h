@@ -7,9 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/dataset_decl.h"
 #include "db/production/production_connection.h"
-#include "db/production/production_dataset.h"
 
 namespace zv::test {
 
@@ -24,8 +22,14 @@ inline constexpr const char* kPendientesColumns =
 std::unique_ptr<ProductionConnection> ServerConnection(std::string password);
 std::unique_ptr<ProductionConnection> ServerConnection();
 
-// Tests against the private server: scratch tables of their own in `manufab`, made and dropped
-// through the dataset layer, named per process so parallel runs do not meet.
+// Runs one statement on the connection's session; returns the rows it affected.
+long long RunStatement(ProductionConnection& connection, const std::string& sql);
+// The first column of every row of a query as text, `null` for NULL, in the server's order.
+std::vector<std::string> FirstColumn(ProductionConnection& connection, const std::string& sql,
+                                     std::string_view null = "NULL");
+
+// Tests against the private server: scratch tables of their own in `manufab`, named per
+// process so parallel runs do not meet.
 class ProductionTest : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -33,30 +37,15 @@ class ProductionTest : public ::testing::Test {
 
     // Creates a scratch table "(<columns>)" and returns its name; dropped after the test.
     std::string Table(std::string_view base, std::string_view columns);
-    // Runs one statement through qaux.
+    // Runs one statement.
     long long Run(const std::string& sql);
     // The value of a one-column, one-row query as text ("NULL" for NULL).
     std::string Scalar(const std::string& sql);
 
     std::unique_ptr<ProductionConnection> connection;
-    std::unique_ptr<ProductionDataset> qaux;
 
   private:
     std::vector<std::string> tables_;
-};
-
-// A dataset declaration whose texts live as long as it does.
-struct OwnedDecl {
-    OwnedDecl(std::string name, std::string sql, std::vector<FieldDef> fields);
-    OwnedDecl(const OwnedDecl&) = delete;
-    OwnedDecl& operator=(const OwnedDecl&) = delete;
-    const DatasetDecl& Decl() const { return decl; }
-
-    std::string name;
-    std::string sql;
-    std::vector<std::string> fieldNames;
-    std::vector<FieldDef> fields;
-    DatasetDecl decl;
 };
 
 }  // namespace zv::test

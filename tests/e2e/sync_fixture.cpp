@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "db/production/production_tables.h"
-#include "db/text.h"
 #include "tests/db/production_fixture.h"
 #include "tests/support/servers.h"
 
@@ -14,9 +12,8 @@ namespace zv::test {
 void SyncTest::SetUp() {
     erp.Create();
     connection_ = ServerConnection();
-    qaux_ = std::make_unique<ProductionDataset>(kQaux, *connection_);
     for (const char* table : {"pedidospendientes", "pedidostmp", "articulos", "pedidos",
-                              "lineaspedidos", "lineaspedidostmp"}) {
+                              "lineaspedidos"}) {
         Production(std::string("delete from ") + table);
     }
     std::ofstream(dir / "config.ini", std::ios::binary)
@@ -30,7 +27,6 @@ void SyncTest::SetUp() {
 }
 
 void SyncTest::TearDown() {
-    qaux_.reset();
     connection_.reset();
 }
 
@@ -79,10 +75,7 @@ void SyncTest::Reconnect() {
 }
 
 void SyncTest::Production(const std::string& sql) {
-    qaux_->Close();
-    qaux_->SQL.Clear();
-    qaux_->SQL.Add(sql);
-    qaux_->ExecSQL();
+    RunStatement(*connection_, sql);
 }
 
 std::vector<std::string> SyncTest::Table(const std::string& table) {
@@ -102,16 +95,7 @@ std::vector<std::string> SyncTest::Table(const std::string& table) {
 }
 
 std::vector<std::string> SyncTest::Query(const std::string& sql) {
-    qaux_->Close();
-    qaux_->SQL.Clear();
-    qaux_->SQL.Add(sql);
-    qaux_->Open();
-    std::vector<std::string> rows;
-    for (; !qaux_->Eof(); qaux_->Next()) {
-        rows.push_back(Utf8FromUtf16(qaux_->Fields()[0]->AsString()));
-    }
-    qaux_->Close();
-    return rows;
+    return FirstColumn(*connection_, sql, "");
 }
 
 }  // namespace zv::test

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "db/production/production_connection.h"
-#include "db/production/production_dataset.h"
 #include "tests/app/child_process.h"
 #include "tests/db/erp_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -37,7 +36,7 @@ class SyncTest : public ::testing::Test {
     void Production(const std::string& sql);
     // A production table as text, one "a|b|c" line per row, NULL as "NULL", sorted.
     std::vector<std::string> Table(const std::string& table);
-    // The first column of each row of a production query, as text.
+    // The first column of each row of a production query, as text (NULL as empty text).
     std::vector<std::string> Query(const std::string& sql);
 
     ErpSchema erp;
@@ -45,7 +44,6 @@ class SyncTest : public ::testing::Test {
 
   private:
     std::unique_ptr<ProductionConnection> connection_;
-    std::unique_ptr<ProductionDataset> qaux_;
 };
 
 }  // namespace zv::test
