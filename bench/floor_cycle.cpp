@@ -12,11 +12,10 @@
 
 #include "bench/mysql_link.h"
 #include "bench/odbc.h"
-#include "db/erp/erp_queries.h"
 #include "db/erp/odbc_check.h"
-#include "db/production/production_tables.h"
 #include "platform/error.h"
 #include "sync/merge_statements.h"
+#include "sync/target_table.h"
 
 namespace zv::bench {
 
@@ -375,13 +374,13 @@ CycleCounts FloorCycle(OdbcLink& erp, MysqlLink& production, FloorRows rows) {
     const std::string_view begin = batched ? "START TRANSACTION" : "";
     const auto start = std::chrono::steady_clock::now();
     counts.lines =
-        Copy(erp, production, kSqlPedPendientes.sql, kLineColumns, begin, merge::kSnapshotClear,
-             kPedPendientes.sql, kLineAnyQuery, kLineStoredQuery, kLineInsertHead, rows, batched);
+        Copy(erp, production, kSnapshotTable.erpQuery, kLineColumns, begin, merge::kSnapshotClear,
+             kSnapshotTable.select, kLineAnyQuery, kLineStoredQuery, kLineInsertHead, rows, batched);
     if (counts.lines > 0) {
         counts.articles = Guarded(production, merge::kNewArticleQuery, merge::kArticleInsert);
         production.Run(merge::kArticleDescriptionUpdate);
-        counts.headers = Copy(erp, production, kSqlCabPedidos.sql, kHeaderColumns, "",
-                              merge::kStagingClear, kPedidosTmp.sql, kHeaderAnyQuery,
+        counts.headers = Copy(erp, production, kStagingTable.erpQuery, kHeaderColumns, "",
+                              merge::kStagingClear, kStagingTable.select, kHeaderAnyQuery,
                               kHeaderStoredQuery, kHeaderInsertHead, rows, batched);
         counts.orders = Guarded(production, merge::kNewOrderQuery, merge::kOrderInsert);
         counts.orderLines = Guarded(production, merge::kSnapshotQuery, merge::kLineInsert);

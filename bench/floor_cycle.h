@@ -4,12 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/cycle_summary.h"
+#include "sync/cycle_report.h"
 #include "db/production/production_connection.h"
 
 namespace zv::bench {
-
-using app::TableCounts;
 
 class OdbcLink;
 class MysqlLink;

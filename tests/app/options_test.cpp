@@ -20,15 +20,15 @@ Options Parse(std::vector<const char*> args) {
 TEST(Options, DefaultsStandForTheFixedSettings) {
     const Options o = Parse({});
     EXPECT_EQ(o.action, Options::Action::Run);
-    EXPECT_EQ(o.form.configFile, "");
+    EXPECT_EQ(o.settings.configFile, "");
     EXPECT_FALSE(o.headless);
     EXPECT_FALSE(o.cycles);
-    EXPECT_EQ(o.form.interval, 10000);
-    EXPECT_EQ(o.form.mysqlLibrary, "");
-    EXPECT_EQ(o.form.mysqlPort, 3306u);
-    EXPECT_EQ(o.form.mysqlTls, MysqlTls::Preferred);
-    EXPECT_EQ(o.form.mysqlCa, "");
-    EXPECT_EQ(o.form.erpDriver, "FreeTDS");
+    EXPECT_EQ(o.settings.interval, 10000);
+    EXPECT_EQ(o.settings.mysqlLibrary, "");
+    EXPECT_EQ(o.settings.mysqlPort, 3306u);
+    EXPECT_EQ(o.settings.mysqlTls, MysqlTlsMode::Preferred);
+    EXPECT_EQ(o.settings.mysqlCa, "");
+    EXPECT_EQ(o.settings.erpDriver, "FreeTDS");
     EXPECT_EQ(o.codePage, "CP1252");
     EXPECT_FALSE(o.verbose);
     EXPECT_EQ(o.show, ShowCommand::Normal);
@@ -39,37 +39,37 @@ TEST(Options, TakesEveryOptionInBothForms) {
         Parse({"--config", "/etc/z/config.ini", "--headless", "--cycles=3", "--interval", "250",
                "--mysql-library=/x/libmariadb.so.3", "--mysql-port", "43306", "--erp-driver",
                "PostgreSQL Unicode", "--codepage=ISO-8859-15", "--verbose", "--maximized"});
-    EXPECT_EQ(o.form.configFile, "/etc/z/config.ini");
+    EXPECT_EQ(o.settings.configFile, "/etc/z/config.ini");
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.cycles, 3);
-    EXPECT_EQ(o.form.interval, 250);
-    EXPECT_EQ(o.form.mysqlLibrary, "/x/libmariadb.so.3");
-    EXPECT_EQ(o.form.mysqlPort, 43306u);
-    EXPECT_EQ(o.form.erpDriver, "PostgreSQL Unicode");
+    EXPECT_EQ(o.settings.interval, 250);
+    EXPECT_EQ(o.settings.mysqlLibrary, "/x/libmariadb.so.3");
+    EXPECT_EQ(o.settings.mysqlPort, 43306u);
+    EXPECT_EQ(o.settings.erpDriver, "PostgreSQL Unicode");
     EXPECT_EQ(o.codePage, "ISO-8859-15");
     EXPECT_TRUE(o.verbose);
     EXPECT_EQ(o.show, ShowCommand::Maximized);
     EXPECT_EQ(Parse({"--minimized"}).show, ShowCommand::Minimized);
-    EXPECT_EQ(Parse({"--interval", "1"}).form.interval, 1);
+    EXPECT_EQ(Parse({"--interval", "1"}).settings.interval, 1);
     EXPECT_EQ(Parse({"--help"}).action, Options::Action::Help);
     EXPECT_EQ(Parse({"--headless", "--version"}).action, Options::Action::Version);
 }
 
 TEST(Options, TakesEveryTlsModeAndACaForTheVerifyingOnes) {
-    const std::pair<const char*, MysqlTls> modes[] = {
-        {"disabled", MysqlTls::Disabled},
-        {"preferred", MysqlTls::Preferred},
-        {"required", MysqlTls::Required},
-        {"verify-ca", MysqlTls::VerifyCa},
-        {"verify-identity", MysqlTls::VerifyIdentity},
+    const std::pair<const char*, MysqlTlsMode> modes[] = {
+        {"disabled", MysqlTlsMode::Disabled},
+        {"preferred", MysqlTlsMode::Preferred},
+        {"required", MysqlTlsMode::Required},
+        {"verify-ca", MysqlTlsMode::VerifyCa},
+        {"verify-identity", MysqlTlsMode::VerifyIdentity},
     };
     for (const auto& [name, mode] : modes) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(Parse({"--mysql-tls", name}).form.mysqlTls, mode);
+        EXPECT_EQ(Parse({"--mysql-tls", name}).settings.mysqlTls, mode);
     }
     const Options o = Parse({"--mysql-ca=/etc/z/ca.pem", "--mysql-tls=verify-ca"});
-    EXPECT_EQ(o.form.mysqlTls, MysqlTls::VerifyCa);
-    EXPECT_EQ(o.form.mysqlCa, "/etc/z/ca.pem");
+    EXPECT_EQ(o.settings.mysqlTls, MysqlTlsMode::VerifyCa);
+    EXPECT_EQ(o.settings.mysqlCa, "/etc/z/ca.pem");
 
     EXPECT_EQ(zv::test::ThrownText<OptionError>([] {
                   Parse({"--mysql-tls", "Required"});

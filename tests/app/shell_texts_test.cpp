@@ -77,7 +77,7 @@ TEST(ApplicationErrorText, NamesClassModuleAndAddress) {
 }
 
 TEST(CycleLine, SummarisesACycleOrItsFailure) {
-    CycleSummary summary;
+    CycleReport summary;
     summary.lines = 12;
     summary.headers = 4;
     summary.articles = 2;
@@ -100,7 +100,7 @@ TEST(CycleLine, SummarisesACycleOrItsFailure) {
               "cycle 3: 12 pending lines, 0 headers; added 2 articles, 1 orders, 12 order lines; "
               "pedidospendientes kept 9, deleted 2, inserted 3; 35 ms");
     EXPECT_EQ(CycleLine(4, std::nullopt, 20000), "cycle 4: failed; next attempt in 20000 ms");
-    CycleSummary standby;
+    CycleReport standby;
     standby.lines = 12;
     standby.standby = true;
     standby.lockHolder = 42;

@@ -8,8 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "db/production/production_tables.h"
-#include "db/text.h"
 #include "tests/db/production_fixture.h"
 #include "tests/e2e/sync_fixture.h"
 
@@ -172,7 +170,7 @@ TEST_F(ValuesTest, EveryValueArrivesAsTheFieldRulesSay) {
 
 class FailureTest : public CycleTest {};
 
-TEST_F(FailureTest, MissingProductionColumnStopsTheTimer) {
+TEST_F(FailureTest, MissingProductionColumnFailsEveryTryAndWritesNothing) {
     Production("alter table pedidospendientes drop column numlinea");
     auto run = RunCycles(3);
     Production("alter table pedidospendientes add column numlinea int not null after idlinped");
@@ -181,7 +179,7 @@ TEST_F(FailureTest, MissingProductionColumnStopsTheTimer) {
     EXPECT_NE(run.err.find("zovudevoziz: pedpendientes: Field 'numlinea' not found"),
               std::string::npos)
         << run.err;
-    // The timer stayed off: the program ended after the first cycle, whose writes were undone.
+    // Each of the three cycles failed alike and was tried again; the writes of each were undone.
     EXPECT_EQ(Table("pedidospendientes"), Rows{});
     EXPECT_EQ(Table("lineaspedidos"), Rows{});
 }
@@ -265,14 +263,12 @@ class ReaderTest : public CycleTest {
 TEST_F(ReaderTest, SeesOnlyWholeStates) {
     // Its own connection, connected before its thread starts.
     auto connection = ServerConnection();
-    ProductionDataset counts(kQaux, *connection);
-    counts.SQL.Add(
-        "select concat(count(*), '/', (select count(*) from pedidostmp), '/', "
-        "(select count(*) from lineaspedidos)) as c from pedidospendientes");
+    connection->Connected(true);
     const auto read = [&] {
-        counts.Close();
-        counts.Open();
-        return Utf8FromUtf16(counts.FieldByName("c").AsString());
+        return FirstColumn(*connection,
+                           "select concat(count(*), '/', (select count(*) from pedidostmp), '/', "
+                           "(select count(*) from lineaspedidos)) as c from pedidospendientes")
+            .at(0);
     };
     const std::string empty = read();
     ASSERT_EQ(empty, "0/0/0");

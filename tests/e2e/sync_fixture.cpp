@@ -13,7 +13,7 @@ void SyncTest::SetUp() {
     erp.Create();
     connection_ = ServerConnection();
     for (const char* table : {"pedidospendientes", "pedidostmp", "articulos", "pedidos",
-                              "lineaspedidos"}) {
+                              "lineaspedidos", "lineaspedidostmp"}) {
         Production(std::string("delete from ") + table);
     }
     std::ofstream(dir / "config.ini", std::ios::binary)

@@ -5,11 +5,9 @@
 
 #include <string>
 
-#include "db/dataset_decl.h"
 #include "db/erp/erp_connection.h"
-#include "db/erp/erp_query.h"
+#include "db/erp/erp_reader.h"
 #include "db/text.h"
-#include "platform/code_page.h"
 #include "platform/error.h"
 #include "tests/app/child_process.h"
 #include "tests/db/erp_fixture.h"
@@ -19,8 +17,19 @@
 namespace zv::test {
 namespace {
 
-constexpr DatasetDecl kSession{
-    "session", "SELECT CAST(pg_backend_pid() AS varchar(20)) AS pid", {}};
+constexpr ErpQueryText kSession{"session",
+                                "SELECT CAST(pg_backend_pid() AS varchar(20)) AS pid"};
+constexpr ErpField kPid[] = {{"pid", Kind::String}};
+
+// Keeps the text of the first column of the last row.
+class LastText : public ErpRowSink {
+  public:
+    void Row(std::span<const Value> values) override {
+        text = Utf8FromUtf16(std::get<std::u16string>(values[0]));
+    }
+    void Restart() override { text.clear(); }
+    std::string text;
+};
 
 class ErpSessionTest : public ::testing::Test {
   protected:
@@ -32,17 +41,16 @@ class ErpSessionTest : public ::testing::Test {
 
     // The server process behind the program's session; opening the query opens the connection.
     std::string Session() {
-        ErpQuery query(kSession, erp, ansi);
-        query.Open();
-        return Utf8FromUtf16(query.Fields()[0]->AsString());
+        LastText sink;
+        ReadErpQuery(erp, kSession, kPid, sink);
+        return sink.text;
     }
     std::string OpenError() {
-        ErpQuery query(kSession, erp, ansi);
-        return ThrownText<Error>([&] { query.Open(); });
+        LastText sink;
+        return ThrownText<Error>([&] { ReadErpQuery(erp, kSession, kPid, sink); });
     }
 
     ErpSchema schema;
-    CodePage ansi{"CP1252"};
     ErpConnection erp{"FreeTDS"};
 };
 
@@ -59,8 +67,9 @@ TEST_F(ErpSessionTest, AnEndedSessionClosesTheConnectionAndTheNextOpenConnectsAg
 
 TEST_F(ErpSessionTest, AStatementTheServerRefusesKeepsTheConnection) {
     const std::string first = Session();
-    ErpQuery missing({"missing", "SELECT * FROM no_such_table", {}}, erp, ansi);
-    EXPECT_THROW(missing.Open(), Error);
+    LastText sink;
+    EXPECT_THROW(ReadErpQuery(erp, {"missing", "SELECT * FROM no_such_table"}, kPid, sink),
+                 Error);
     EXPECT_TRUE(erp.Connected());
     EXPECT_EQ(Session(), first);
 }

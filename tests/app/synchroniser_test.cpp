@@ -1,4 +1,4 @@
-#include "app/principalsrv.h"
+#include "app/synchroniser.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,15 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "db/erp/erp_reader.h"
+#include "db/production/mysql_result.h"
+#include "db/production/mysql_session.h"
 #include "db/production/production_connection.h"
 #include "db/text.h"
 #include "platform/code_page.h"
 #include "platform/service_notifier.h"
+#include "sync/row_maker.h"
+#include "sync/target_table.h"
 #include "tests/app/qt_print.h"
 #include "tests/app/scripted_box.h"
 #include "tests/support/servers.h"
@@ -29,10 +34,10 @@ bool AMainWindowIsVisible() {
     return false;
 }
 
-class MainFormTest : public ::testing::Test {
+class SynchroniserTest : public ::testing::Test {
   protected:
-    FormSettings Settings(const std::string& configFile, bool window = false) {
-        FormSettings s;
+    Settings SettingsFor(const std::string& configFile, bool window = false) {
+        Settings s;
         s.configFile = configFile;
         s.interval = 1;
         s.mysqlLibrary = DefaultLibraryLocation();
@@ -41,34 +46,26 @@ class MainFormTest : public ::testing::Test {
     }
     std::string Write(const std::string& bytes) { return dir_.Write("config.ini", bytes); }
 
-    zv::test::TempDir dir_{"zv-form"};
+    zv::test::TempDir dir_{"zv-synchroniser"};
     CodePage ansi{"CP1252"};
     ServiceNotifier notifier;
     test::ScriptedBox box;
     Application application{"zovudevoziz", box, notifier};
 };
 
-TEST_F(MainFormTest, OwnsItsComponentsClosedUntilConfigured) {
+TEST_F(SynchroniserTest, OwnsItsComponentsClosedUntilConfigured) {
     box.closeWhen = [] { return true; };
-    TForm1 form(application, ansi, Settings((dir_ / "missing.ini").string()));
-    EXPECT_EQ(form.Window(), nullptr);
-    EXPECT_EQ(form.temporizador.Interval(), 1);
-    EXPECT_TRUE(form.temporizador.Enabled());
-    EXPECT_FALSE(form.DBmanufab.Connected());
-    EXPECT_EQ(form.DBmanufab.HostName(), "");
-    EXPECT_EQ(form.DBmanufab.Port(), 3306u);
-    EXPECT_FALSE(form.dmnegocio.Connected());
-    const Dataset* datasets[] = {&form.sqlcabpedidos, &form.sqlpedpendientes, &form.pedpendientes,
-                                 &form.pedidostmp,    &form.linpedtmp,        &form.qaux};
-    const char* names[] = {"sqlcabpedidos", "sqlpedpendientes", "pedpendientes",
-                           "pedidostmp",    "linpedtmp",        "qaux"};
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(datasets[i]->Name(), names[i]);
-        EXPECT_FALSE(datasets[i]->Active()) << names[i];
-    }
+    Synchroniser synchroniser(application, ansi, SettingsFor((dir_ / "missing.ini").string()));
+    EXPECT_EQ(synchroniser.Window(), nullptr);
+    EXPECT_EQ(synchroniser.CycleTimer().Interval(), 1);
+    EXPECT_TRUE(synchroniser.CycleTimer().Enabled());
+    EXPECT_FALSE(synchroniser.Production().Connected());
+    EXPECT_EQ(synchroniser.Production().HostName(), "");
+    EXPECT_EQ(synchroniser.Production().Port(), 3306u);
+    EXPECT_FALSE(synchroniser.Erp().Connected());
 }
 
-TEST_F(MainFormTest, AnErrorInFormCreateIsShownBeforeTheWindowWhichIsShownAfterIt) {
+TEST_F(SynchroniserTest, AnErrorInConfigureIsShownBeforeTheWindowWhichIsShownAfterIt) {
     bool windowVisibleDuringBox = true;
     box.onShow = [&] { windowVisibleDuringBox = AMainWindowIsVisible(); };
     box.closeWhen = [] { return true; };
@@ -76,31 +73,31 @@ TEST_F(MainFormTest, AnErrorInFormCreateIsShownBeforeTheWindowWhichIsShownAfterI
     struct Count : CycleListener {
         int& cycles;
         explicit Count(int& c) : cycles(c) {}
-        void CycleEnded(const std::optional<CycleSummary>&, int) override { ++cycles; }
+        void CycleEnded(const std::optional<CycleReport>&, int) override { ++cycles; }
     } listener(cycles);
 
-    TForm1 form(application, ansi, Settings((dir_ / "missing.ini").string(), true), &listener);
+    Synchroniser synchroniser(application, ansi, SettingsFor((dir_ / "missing.ini").string(), true), &listener);
     EXPECT_EQ(box.texts, std::vector<QString>{"The specified file was not found."});
     EXPECT_FALSE(windowVisibleDuringBox);
-    ASSERT_NE(form.Window(), nullptr);
-    EXPECT_FALSE(form.Window()->isVisible());
+    ASSERT_NE(synchroniser.Window(), nullptr);
+    EXPECT_FALSE(synchroniser.Window()->isVisible());
 
-    form.Show(ShowCommand::Normal);
-    EXPECT_TRUE(form.Window()->isVisible());
+    synchroniser.Show(ShowCommand::Normal);
+    EXPECT_TRUE(synchroniser.Window()->isVisible());
     // Ticks start, and closing the window still ends the program.
     ASSERT_TRUE(ProcessUntil([&] { return cycles >= 2; }));
-    QMetaObject::invokeMethod(form.Window(), &QWidget::close, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(synchroniser.Window(), &QWidget::close, Qt::QueuedConnection);
     QCoreApplication::exec();
     EXPECT_TRUE(application.Terminated());
-    EXPECT_FALSE(form.DBmanufab.Connected());
-    EXPECT_FALSE(form.dmnegocio.Connected());
+    EXPECT_FALSE(synchroniser.Production().Connected());
+    EXPECT_FALSE(synchroniser.Erp().Connected());
 }
 
 // Against the private servers of scripts/servers.
-class MainFormOnServersTest : public MainFormTest {
+class SynchroniserOnServersTest : public SynchroniserTest {
   protected:
-    FormSettings OnServers() {
-        FormSettings s = Settings((dir_ / "config.ini").string());
+    Settings OnServers() {
+        Settings s = SettingsFor((dir_ / "config.ini").string());
         s.mysqlLibrary = zv::test::ServerSetting("ZV_MYSQL_LIBRARY");
         s.mysqlPort = static_cast<unsigned>(std::stoul(zv::test::ServerSetting("ZV_MYSQL_PORT")));
         return s;
@@ -112,49 +109,48 @@ class MainFormOnServersTest : public MainFormTest {
     }
 };
 
-TEST_F(MainFormOnServersTest, OpensTheProductionThenTheErpConnection) {
+TEST_F(SynchroniserOnServersTest, OpensTheProductionThenTheErpConnection) {
     Write(Lines(zv::test::ServerSetting("ZV_MYSQL_PASSWORD"),
                 zv::test::ServerSetting("ZV_ERP_CONNECTION")));
-    TForm1 form(application, ansi, OnServers());
+    Synchroniser synchroniser(application, ansi, OnServers());
     EXPECT_EQ(box.texts, std::vector<QString>{});
-    EXPECT_TRUE(form.DBmanufab.Connected());
-    EXPECT_EQ(form.DBmanufab.HostName(), zv::test::ServerSetting("ZV_MYSQL_HOST"));
-    EXPECT_TRUE(form.dmnegocio.Connected());
+    EXPECT_TRUE(synchroniser.Production().Connected());
+    EXPECT_EQ(synchroniser.Production().HostName(), zv::test::ServerSetting("ZV_MYSQL_HOST"));
+    EXPECT_TRUE(synchroniser.Erp().Connected());
 }
 
-// The session cipher of the form's production connection; empty without TLS.
-std::string Cipher(TForm1& form) {
-    form.qaux.Close();
-    form.qaux.SQL.Clear();
-    form.qaux.SQL.Add("show session status like 'Ssl_cipher'");
-    form.qaux.Open();
-    const std::string cipher = Utf8FromUtf16(form.qaux.Fields().at(1)->AsString());
-    form.qaux.Close();
+// The session cipher of the synchroniser's production connection; empty without TLS.
+std::string Cipher(Synchroniser& synchroniser) {
+    MysqlSession& session = synchroniser.Production().Session();
+    session.Execute("show session status like 'Ssl_cipher'");
+    const auto result = session.StoreResult();
+    const auto cell = result && result->HasRow() ? result->Cell(1) : std::nullopt;
+    const std::string cipher(cell ? *cell : "");
     return cipher;
 }
 
-TEST_F(MainFormOnServersTest, TheProductionLinkTakesTlsWhenTheServerOffersIt) {
+TEST_F(SynchroniserOnServersTest, TheProductionLinkTakesTlsWhenTheServerOffersIt) {
     Write(Lines(zv::test::ServerSetting("ZV_MYSQL_PASSWORD"),
                 zv::test::ServerSetting("ZV_ERP_CONNECTION")));
     {
-        TForm1 form(application, ansi, OnServers());
-        ASSERT_TRUE(form.DBmanufab.Connected());
-        EXPECT_NE(Cipher(form), "");
+        Synchroniser synchroniser(application, ansi, OnServers());
+        ASSERT_TRUE(synchroniser.Production().Connected());
+        EXPECT_NE(Cipher(synchroniser), "");
     }
     {
-        FormSettings settings = OnServers();
-        settings.mysqlTls = MysqlTls::VerifyIdentity;
+        Settings settings = OnServers();
+        settings.mysqlTls = MysqlTlsMode::VerifyIdentity;
         settings.mysqlCa = zv::test::ServerSetting("ZV_MYSQL_CA");
-        TForm1 form(application, ansi, settings);
-        ASSERT_TRUE(form.DBmanufab.Connected());
-        EXPECT_NE(Cipher(form), "");
+        Synchroniser synchroniser(application, ansi, settings);
+        ASSERT_TRUE(synchroniser.Production().Connected());
+        EXPECT_NE(Cipher(synchroniser), "");
     }
     {
-        FormSettings settings = OnServers();
-        settings.mysqlTls = MysqlTls::Disabled;
-        TForm1 form(application, ansi, settings);
-        ASSERT_TRUE(form.DBmanufab.Connected());
-        EXPECT_EQ(Cipher(form), "");
+        Settings settings = OnServers();
+        settings.mysqlTls = MysqlTlsMode::Disabled;
+        Synchroniser synchroniser(application, ansi, settings);
+        ASSERT_TRUE(synchroniser.Production().Connected());
+        EXPECT_EQ(Cipher(synchroniser), "");
     }
 }
 
@@ -181,7 +177,7 @@ class CredentialsDirectory {
     std::optional<std::string> saved_;
 };
 
-TEST_F(MainFormOnServersTest, CredentialsTakeThePlaceOfLines3And5) {
+TEST_F(SynchroniserOnServersTest, CredentialsTakeThePlaceOfLines3And5) {
     const std::string unreachableErp =
         "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=none";
     zv::test::TempDir credentials("zv-credentials");
@@ -190,61 +186,66 @@ TEST_F(MainFormOnServersTest, CredentialsTakeThePlaceOfLines3And5) {
         credentials.Write("manufab-password", zv::test::ServerSetting("ZV_MYSQL_PASSWORD") + "\n");
         credentials.Write("erp-connection", zv::test::ServerSetting("ZV_ERP_CONNECTION") + "\n");
         Write(Lines("wrong password", unreachableErp));
-        TForm1 form(application, ansi, OnServers());
+        Synchroniser synchroniser(application, ansi, OnServers());
         EXPECT_EQ(box.texts, std::vector<QString>{});
-        EXPECT_TRUE(form.DBmanufab.Connected());
-        EXPECT_TRUE(form.dmnegocio.Connected());
-        EXPECT_EQ(form.dmnegocio.ConnectionString(), zv::test::ServerSetting("ZV_ERP_CONNECTION"));
+        EXPECT_TRUE(synchroniser.Production().Connected());
+        EXPECT_TRUE(synchroniser.Erp().Connected());
+        EXPECT_EQ(synchroniser.Erp().ConnectionString(), zv::test::ServerSetting("ZV_ERP_CONNECTION"));
     }
     {
         // Only the ERP connection given: the password comes from line 3.
         std::filesystem::remove(credentials / "manufab-password");
         Write(Lines("wrong password", unreachableErp));
-        TForm1 form(application, ansi, OnServers());
+        Synchroniser synchroniser(application, ansi, OnServers());
         ASSERT_EQ(box.texts.size(), 1u);
         EXPECT_TRUE(box.texts[0].startsWith("SQL Error: Access denied"))
             << box.texts[0].toStdString();
-        EXPECT_EQ(form.dmnegocio.ConnectionString(), zv::test::ServerSetting("ZV_ERP_CONNECTION"));
+        EXPECT_EQ(synchroniser.Erp().ConnectionString(), zv::test::ServerSetting("ZV_ERP_CONNECTION"));
     }
 }
 
-TEST_F(MainFormOnServersTest, AMissingCredentialsDirectoryChangesNothing) {
+TEST_F(SynchroniserOnServersTest, AMissingCredentialsDirectoryChangesNothing) {
     const CredentialsDirectory directory((dir_ / "no-credentials").string());
     Write(Lines(zv::test::ServerSetting("ZV_MYSQL_PASSWORD"),
                 zv::test::ServerSetting("ZV_ERP_CONNECTION")));
-    TForm1 form(application, ansi, OnServers());
+    Synchroniser synchroniser(application, ansi, OnServers());
     EXPECT_EQ(box.texts, std::vector<QString>{});
-    EXPECT_TRUE(form.DBmanufab.Connected());
-    EXPECT_TRUE(form.dmnegocio.Connected());
+    EXPECT_TRUE(synchroniser.Production().Connected());
+    EXPECT_TRUE(synchroniser.Erp().Connected());
 }
 
-TEST_F(MainFormOnServersTest, AFailedStepLeavesTheStepsBeforeItDone) {
+TEST_F(SynchroniserOnServersTest, AFailedStepLeavesTheStepsBeforeItDone) {
     {
         // The ERP refuses: the production connection stays open.
         Write(Lines(zv::test::ServerSetting("ZV_MYSQL_PASSWORD"),
                     "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=none"));
-        TForm1 form(application, ansi, OnServers());
+        Synchroniser synchroniser(application, ansi, OnServers());
         EXPECT_EQ(box.texts.size(), 1u);
-        EXPECT_TRUE(form.DBmanufab.Connected());
-        EXPECT_FALSE(form.dmnegocio.Connected());
+        EXPECT_TRUE(synchroniser.Production().Connected());
+        EXPECT_FALSE(synchroniser.Erp().Connected());
     }
     {
         // The production server refuses: the ERP connection is not tried, but every setting is
         // in place for the datasets that open the connections later.
         box.texts.clear();
         Write(Lines("wrong password", zv::test::ServerSetting("ZV_ERP_CONNECTION")));
-        TForm1 form(application, ansi, OnServers());
+        Synchroniser synchroniser(application, ansi, OnServers());
         ASSERT_EQ(box.texts.size(), 1u);
         EXPECT_TRUE(box.texts[0].startsWith("SQL Error: Access denied"))
             << box.texts[0].toStdString();
         EXPECT_FALSE(box.texts[0].contains("wrong password"));
-        EXPECT_FALSE(form.DBmanufab.Connected());
-        EXPECT_EQ(form.DBmanufab.User(), zv::test::ServerSetting("ZV_MYSQL_USER"));
-        EXPECT_FALSE(form.dmnegocio.Connected());
-        EXPECT_EQ(form.dmnegocio.ConnectionString(), zv::test::ServerSetting("ZV_ERP_CONNECTION"));
+        EXPECT_FALSE(synchroniser.Production().Connected());
+        EXPECT_EQ(synchroniser.Production().User(), zv::test::ServerSetting("ZV_MYSQL_USER"));
+        EXPECT_FALSE(synchroniser.Erp().Connected());
+        EXPECT_EQ(synchroniser.Erp().ConnectionString(), zv::test::ServerSetting("ZV_ERP_CONNECTION"));
         // The first ERP query opens its connection with that string.
-        form.sqlpedpendientes.Open();
-        EXPECT_TRUE(form.dmnegocio.Connected());
+        struct Nothing : ErpRowSink {
+            void Row(std::span<const Value>) override {}
+            void Restart() override {}
+        } nothing;
+        ReadErpQuery(synchroniser.Erp(), {kSnapshotTable.erpName, kSnapshotTable.erpQuery},
+                     SourceFields(kSnapshotTable), nothing);
+        EXPECT_TRUE(synchroniser.Erp().Connected());
     }
 }
 

@@ -1,0 +1,137 @@
+// The cycle as a unit, without the window or the timer: run against an ERP schema of its own
+// and the production database, and judged by what it reports and what the tables hold.
+#include "sync/cycle.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "db/erp/erp_connection.h"
+#include "db/production/instance_lock.h"
+#include "db/production/production_connection.h"
+#include "db/production/sql_error.h"
+#include "platform/code_page.h"
+#include "tests/db/production_fixture.h"
+#include "tests/e2e/sync_fixture.h"
+#include "tests/support/thrown.h"
+
+namespace zv::test {
+namespace {
+
+class CycleUnitTest : public SyncTest {
+  protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        SeedOrderBook();
+        erpLink.ConnectionString(erp.ConnectionString());
+    }
+
+    CycleReport Run() {
+        const Cycle::Pace pace{[this] { ++writing; }, [this] { ++rows; }};
+        return cycle.Run(pace);
+    }
+
+    CodePage ansi{"CP1252"};
+    ErpConnection erpLink{"FreeTDS"};
+    std::unique_ptr<ProductionConnection> production = ServerConnection();
+    InstanceLock lock{*production, "zovudevoziz.manufab"};
+    Cycle cycle{erpLink, *production, lock, ansi};
+    int writing = 0;
+    int rows = 0;
+};
+
+TEST_F(CycleUnitTest, ReportsWhatItDidAndAnUnchangedCycleWritesNothing) {
+    const CycleReport first = Run();
+    EXPECT_EQ(first.lines, 3);
+    EXPECT_EQ(first.headers, 2);
+    EXPECT_EQ(first.articles, 2);
+    EXPECT_EQ(first.orders, 2);
+    EXPECT_EQ(first.orderLines, 3);
+    EXPECT_EQ(first.snapshot.inserted, 3);
+    EXPECT_EQ(first.staging.inserted, 2);
+    EXPECT_FALSE(first.standby);
+    EXPECT_EQ(writing, 1);
+    EXPECT_EQ(rows, 5);  // every ERP row read, lines and headers
+    const auto snapshot = Table("pedidospendientes");
+
+    const CycleReport second = Run();
+    EXPECT_EQ(second.lines, 3);
+    EXPECT_EQ(second.snapshot.kept, 3);
+    EXPECT_EQ(second.snapshot.inserted + second.snapshot.deleted, 0);
+    EXPECT_EQ(second.staging.kept, 2);
+    EXPECT_EQ(second.staging.inserted + second.staging.deleted, 0);
+    EXPECT_EQ(second.articles + second.orders + second.orderLines, 0);
+    EXPECT_EQ(Table("pedidospendientes"), snapshot);
+}
+
+TEST_F(CycleUnitTest, NoPendingLineTakesNoLockAndWritesNothing) {
+    erp.Run("UPDATE ComPedCli SET servidos = cantidad");
+    const CycleReport report = Run();
+    EXPECT_EQ(report.lines, 0);
+    EXPECT_EQ(writing, 0);
+    EXPECT_EQ(Query("select ifnull(is_used_lock('zovudevoziz.manufab'), 'free')"),
+              std::vector<std::string>{"free"});
+    EXPECT_TRUE(Table("pedidospendientes").empty());
+}
+
+TEST_F(CycleUnitTest, StandsByWhileAnotherSessionHoldsTheLock) {
+    auto other = ServerConnection();
+    const std::string id = FirstColumn(*other, "select connection_id()").at(0);
+    ASSERT_EQ(FirstColumn(*other, "select get_lock('zovudevoziz.manufab', 0)").at(0), "1");
+
+    const CycleReport report = Run();
+    EXPECT_TRUE(report.standby);
+    ASSERT_TRUE(report.lockHolder.has_value());
+    EXPECT_EQ(std::to_string(*report.lockHolder), id);
+    EXPECT_EQ(writing, 0);
+    EXPECT_TRUE(Table("pedidospendientes").empty());
+    EXPECT_TRUE(Table("lineaspedidos").empty());
+}
+
+TEST_F(CycleUnitTest, ARefusedValueFailsAsBadDataAndChangesNothing) {
+    Run();
+    const auto lines = Table("lineaspedidos");
+    erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1e10, 1, 10, 'TOR-M8', 1, 0, 0)");
+    erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1e10, 1, '')");
+
+    const auto error = Thrown<Error>([&] { Run(); });
+    ASSERT_TRUE(error);
+    EXPECT_STREQ(error->what(),
+                 "sqlpedpendientes: Value 10000000000 of field 'codped' is outside the Integer "
+                 "range");
+    EXPECT_EQ(error->kind(), Error::Kind::BadData);
+    EXPECT_EQ(Table("lineaspedidos"), lines);
+    EXPECT_TRUE(production->Connected());
+}
+
+TEST_F(CycleUnitTest, ASessionEndedBetweenCyclesIsOpenedAnewByTheNext) {
+    Run();
+    const std::string id = FirstColumn(*production, "select connection_id()").at(0);
+    Production("kill " + id);
+
+    EXPECT_EQ(Run().snapshot.kept, 3);
+    EXPECT_NE(FirstColumn(*production, "select connection_id()").at(0), id);
+}
+
+TEST_F(CycleUnitTest, ALinkLostMidCycleIsClosedAndTheNextCycleOpensItAnew) {
+    Run();
+    const auto snapshot = Table("pedidospendientes");
+    const std::string id = FirstColumn(*production, "select connection_id()").at(0);
+    erp.Run("UPDATE ComPedCli SET cantidad = 700 WHERE codped = 1001 AND linped = 1");
+    // Ended by the server as the cycle is about to write.
+    const Cycle::Pace killing{[&] { Production("kill " + id); }, {}};
+
+    const auto lost = Thrown<SqlError>([&] { cycle.Run(killing); });
+    ASSERT_TRUE(lost);
+    EXPECT_TRUE(lost->LinkLost()) << lost->what();
+    EXPECT_FALSE(production->Connected());
+    EXPECT_EQ(Table("pedidospendientes"), snapshot);
+
+    const CycleReport next = Run();
+    EXPECT_EQ(next.snapshot.kept + next.snapshot.inserted, 3);
+    EXPECT_NE(Table("pedidospendientes"), snapshot);
+}
+
+}  // namespace
+}  // namespace zv::test
