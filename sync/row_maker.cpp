@@ -21,7 +21,7 @@ RowMaker::RowMaker(const TargetTable& target, const CodePage& ansi, WantedRows& 
     : target_(target), ansi_(ansi), rows_(rows), afterRow_(std::move(afterRow)) {}
 
 void RowMaker::Row(std::span<const Value> values) {
-    std::string& out = rows_.Building();
+    std::string& out = rows_.Begin();
     for (std::size_t i = 0; i < target_.columns.size(); ++i) {
         Cell(target_.columns[i], values[i], out);
         rows_.EndCell();

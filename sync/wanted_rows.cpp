@@ -21,6 +21,12 @@ std::string_view WantedRows::Cell(std::size_t row, std::size_t column) const {
     return {at.bytes + begin, ends_[at.endsAt + column] - begin};
 }
 
+std::string& WantedRows::Begin() {
+    building_.clear();
+    buildingEnds_.clear();
+    return building_;
+}
+
 void WantedRows::EndCell() {
     if (building_.size() > UINT32_MAX)
         throw Error("A row of more than 4 GiB cannot be written");

@@ -22,8 +22,9 @@ class WantedRows {
     std::size_t Size() const { return rows_.size(); }
     std::string_view Cell(std::size_t row, std::size_t column) const;
 
-    // A row is built cell by cell in `Building()`, each cell closed with EndCell, then Commit.
-    std::string& Building() { return building_; }
+    // A row is built cell by cell in what Begin returns, each cell closed with EndCell, then
+    // Commit. Begin drops what a row left unfinished.
+    std::string& Begin();
     void EndCell();
     void Commit();
 

@@ -26,8 +26,9 @@ const Layout kNumberKey{{Kind::Integer, Kind::Float, Kind::Float, Kind::Date}, {
 
 void Fill(WantedRows& rows, const std::vector<Cells>& cells) {
     for (const Cells& row : cells) {
+        std::string& building = rows.Begin();
         for (const std::string& cell : row) {
-            rows.Building() += cell;
+            building += cell;
             rows.EndCell();
         }
         rows.Commit();
