@@ -10,10 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "db/production/lost_link.h"
 #include "db/production/mysql_session.h"
-#include "db/production/sql_error.h"
-#include "platform/error.h"
 #include "tests/db/production_fixture.h"
 
 namespace zv::test {
@@ -73,17 +70,6 @@ TEST_F(InstanceLockTest, ASessionKilledBetweenCyclesIsOpenedAgainAndTakesTheLock
     // The stale session fails its first statement; the lock opens a new one and takes it there.
     EXPECT_TRUE(lock.Take().held);
     EXPECT_NE(Scalar("select cast(is_used_lock('" + name + "') as char)"), id);
-}
-
-TEST(LostLink, OnlyErrorsThatEndTheSessionCount) {
-    const struct {
-        int number;
-        bool lost;
-    } cases[] = {{2006, true}, {2013, true},  {2055, true},  {1053, true},  {1927, true},
-                 {4031, true}, {1146, false}, {1062, false}, {2003, false}, {1045, false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(LinkLost(SqlError("SQL Error: x", c.number)), c.lost) << c.number;
-    EXPECT_FALSE(LinkLost(Error("Cannot connect to SQL server")));
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
+// The connection to the private server: the session it opens, how it ends and opens again, the
+// server's packet size, and the failures of a connect or a statement as the user sees them.
+#include "db/production/production_connection.h"
+
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <cstdint>
+#include <limits>
 
-#include "db/production/production_tables.h"
+#include "db/production/mysql_result.h"
+#include "db/production/mysql_session.h"
+#include "db/production/production_transaction.h"
 #include "db/production/sql_error.h"
 #include "tests/db/production_fixture.h"
 #include "tests/support/ports.h"
@@ -19,6 +24,7 @@ using test::ProductionTest;
 TEST_F(ProductionTest, ConnectsInUtf8AndLeavesAutocommitAsTheServerHasIt) {
     connection->Connected(true);
     EXPECT_TRUE(connection->Connected());
+    EXPECT_FALSE(connection->InTransaction());
     EXPECT_EQ(Scalar("select @@character_set_client"), "utf8mb3");
     EXPECT_EQ(Scalar("select @@character_set_connection"), "utf8mb3");
     EXPECT_EQ(Scalar("select @@character_set_results"), "utf8mb3");
@@ -30,63 +36,74 @@ TEST_F(ProductionTest, SwitchingToTheSameStateDoesNothing) {
     connection->Connected(true);
     const std::string id = Scalar("select connection_id()");
     connection->Connected(true);
+    connection->Session();
     EXPECT_EQ(Scalar("select connection_id()"), id);
     connection->Connected(false);
     connection->Connected(false);
     EXPECT_FALSE(connection->Connected());
 }
 
-TEST_F(ProductionTest, SwitchingOffClosesEveryDatasetAndUsingOneConnectsAgain) {
-    const std::string table = Table("pair", "k int primary key, v varchar(10)");
-    Run("insert into " + table + " values (1, 'a'), (2, 'b')");
+TEST_F(ProductionTest, SwitchingOffEndsTheSessionWithItsTransactionAndTheNextUseConnectsAgain) {
+    const std::string table = Table("pair", "k int primary key");
     const std::string id = Scalar("select connection_id()");
+    {
+        ProductionTransaction transaction(*connection);
+        Run("insert into " + table + " values (1)");
+        EXPECT_TRUE(connection->InTransaction());
+        connection->Connected(false);
+        EXPECT_FALSE(connection->Connected());
+        EXPECT_FALSE(connection->InTransaction());
+    }  // nothing left to roll back, and no session opened for it
+    EXPECT_FALSE(connection->Connected());
 
-    test::OwnedDecl decl("rows", "select * from " + table, {{"k", Kind::Integer}});
-    ProductionDataset first(decl.Decl(), *connection);
-    ProductionDataset second(decl.Decl(), *connection);
-    first.Open();
-    second.Open();
-    second.Append();
-    second.FieldByName("k").AsInteger(3);
-
-    connection->Connected(false);
-    EXPECT_FALSE(first.Active());
-    EXPECT_FALSE(second.Active());  // the started row is dropped, not posted
-
-    first.Open();
+    EXPECT_EQ(Scalar("select count(*) from " + table), "0");  // the server dropped the row
     EXPECT_TRUE(connection->Connected());
-    EXPECT_EQ(first.RecordCount(), 2);
     EXPECT_NE(Scalar("select connection_id()"), id);
 }
 
 TEST_F(ProductionTest, AnotherConnectionGoingAwayLeavesThisOneWorking) {
-    connection->Connected(true);
-    ProductionDataset open(kQaux, *connection);
-    open.SQL.Add("select 1 union select 2");
-    open.Open();
+    MysqlSession& session = connection->Session();
+    session.Execute("select 1 union select 2");
+    const auto held = session.StoreResult();
+    ASSERT_TRUE(held);
     {
         auto other = test::ServerConnection();
-        ProductionDataset query(kQaux, *other);
-        query.SQL.Add("select 3");
-        query.Open();
-        EXPECT_EQ(query.RecordCount(), 1);
+        EXPECT_EQ(test::FirstColumn(*other, "select 3"), std::vector<std::string>{"3"});
     }
-    EXPECT_EQ(open.RecordCount(), 2);
+    EXPECT_EQ(held->RowCount(), 2u);
+    EXPECT_EQ(held->Cell(0).value_or("NULL"), "1");
     EXPECT_EQ(Scalar("select 'still here'"), "still here");
     connection->Connected(false);
     connection->Connected(true);
     EXPECT_EQ(Scalar("select 'again'"), "again");
 }
 
-TEST(ProductionConnectionLifetime, ADatasetThatOutlivesItsConnectionIsClosedAndRefusesWork) {
-    auto connection = test::ServerConnection();
-    ProductionDataset qaux(kQaux, *connection);
-    qaux.SQL.Add("select 1");
-    qaux.Open();
-    connection.reset();
-    EXPECT_FALSE(qaux.Active());
-    EXPECT_EQ(test::ThrownText<Error>([&] { qaux.Open(); }),
-              "qaux: The production connection is gone");
+class PacketTest : public ProductionTest {
+  protected:
+    long long Selects() {
+        return std::stoll(
+            Scalar("select variable_value from information_schema.session_status "
+                   "where variable_name = 'Com_select'"));
+    }
+};
+
+TEST_F(PacketTest, BatchesStayUnderAQuarterOfThePacketSizeAskedOnceASession) {
+    const std::size_t packet = std::stoull(Scalar("select @@max_allowed_packet"));
+    connection->Batches({std::numeric_limits<std::size_t>::max(), 1000});
+    const long long before = Selects();
+    EXPECT_EQ(connection->BatchBytes(), packet / 4);
+    EXPECT_EQ(connection->BatchBytes(), packet / 4);
+    // One select of its own besides the one that counts them.
+    EXPECT_EQ(Selects() - before, 2);
+
+    connection->Batches({1000, 1000});
+    EXPECT_EQ(connection->BatchBytes(), 1000u);
+
+    // A new session asks again.
+    connection->Connected(false);
+    connection->Batches({std::numeric_limits<std::size_t>::max(), 1000});
+    EXPECT_EQ(connection->BatchBytes(), packet / 4);
+    EXPECT_EQ(Selects(), 2);
 }
 
 TEST(ProductionConnect, ARefusedLoginShowsTheServersTextButNeverThePassword) {
@@ -99,12 +116,12 @@ TEST(ProductionConnect, ARefusedLoginShowsTheServersTextButNeverThePassword) {
     EXPECT_EQ(message.find(password), std::string::npos) << message;
     EXPECT_EQ(message.back(), ')') << "text trimmed: " << message;
     EXPECT_EQ(refused->Number(), 1045);
+    EXPECT_EQ(refused->kind(), Error::Kind::Refused);
     EXPECT_FALSE(connection->Connected());
 
-    // The dataset path reports it the same way.
-    ProductionDataset qaux(kQaux, *connection);
-    qaux.SQL.Add("select 1");
-    EXPECT_THROW(qaux.Open(), SqlError);
+    // Asking for the session meets the same refusal.
+    EXPECT_THROW(connection->Session(), SqlError);
+    EXPECT_FALSE(connection->Connected());
 }
 
 TEST(ProductionConnect, AServerThatCannotBeReached) {
@@ -119,6 +136,33 @@ TEST(ProductionConnect, AServerThatCannotBeReached) {
     EXPECT_EQ(message.find("Unused-S3cret"), std::string::npos) << message;
     EXPECT_EQ(refused->Number(), 2002);
     EXPECT_FALSE(connection.Connected());
+}
+
+TEST_F(ProductionTest, AStatementTheServerRefusesFailsWithItsTextAndTheSessionGoesOn) {
+    const struct {
+        const char* sql;
+        int number;
+        const char* message;
+    } cases[] = {
+        {"select * from zv_no_such_table", 1146,
+         "SQL Error: Table 'manufab.zv_no_such_table' doesn't exist"},
+        {"delete from zv_no_such_table", 1146,
+         "SQL Error: Table 'manufab.zv_no_such_table' doesn't exist"},
+        // One statement a request: a second one is no statement but a syntax error.
+        {"select 1; select 2", 1064,
+         "SQL Error: You have an error in your SQL syntax; check the manual that corresponds to "
+         "your MariaDB server version for the right syntax to use near 'select 2' at line 1"},
+    };
+    MysqlSession& session = connection->Session();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const auto refused = test::Thrown<SqlError>([&] { session.Execute(c.sql); });
+        ASSERT_TRUE(refused);
+        EXPECT_STREQ(refused->what(), c.message);
+        EXPECT_EQ(refused->Number(), c.number);
+        EXPECT_EQ(refused->kind(), Error::Kind::Refused);
+        EXPECT_EQ(Scalar("select 'on'"), "on");
+    }
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include "db/production/production_connection.h"
-#include "db/production/production_dataset.h"
-#include "db/production/production_tables.h"
 #include "platform/error.h"
 #include "tests/support/thrown.h"
 
@@ -26,15 +24,14 @@ std::string NotLoadable(const std::string& path) {
            " found but could not be loaded. Check compile-target and library compatibility!";
 }
 
-// Connecting through each, and opening a dataset on each, fails with `message`.
+// Connecting, and asking for the session (which connects), each fail with `message`, every time.
 void ExpectLoadFailure(const std::string& path, const std::string& message) {
     SCOPED_TRACE(path);
     ProductionConnection connection(path, 1);
     EXPECT_EQ(test::ThrownText<Error>([&] { connection.Connected(true); }), message);
     EXPECT_FALSE(connection.Connected());
-    ProductionDataset dataset(kPedPendientes, connection);
-    EXPECT_EQ(test::ThrownText<Error>([&] { dataset.Open(); }), message);
-    EXPECT_FALSE(dataset.Active());
+    EXPECT_EQ(test::ThrownText<Error>([&] { connection.Session(); }), message);
+    EXPECT_FALSE(connection.Connected());
 }
 
 class LoaderTest : public ::testing::Test {

@@ -16,10 +16,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "db/production/production_dataset.h"
-#include "db/production/production_tables.h"
+#include "db/production/mysql_session.h"
 #include "db/production/sql_error.h"
-#include "db/text.h"
 #include "tests/db/production_fixture.h"
 #include "tests/support/ports.h"
 #include "tests/support/servers.h"
@@ -33,10 +31,10 @@ namespace fs = std::filesystem;
 
 // The session's cipher; empty on a link without TLS.
 std::string Cipher(ProductionConnection& connection) {
-    ProductionDataset qaux(kQaux, connection);
-    qaux.SQL.Add("show session status like 'Ssl_cipher'");
-    qaux.Open();
-    return Utf8FromUtf16(qaux.Fields().at(1)->AsString());
+    return test::FirstColumn(connection,
+                             "select variable_value from information_schema.session_status "
+                             "where variable_name = 'Ssl_cipher'")
+        .at(0);
 }
 
 // A CA of the test's own that signed nothing the server shows.
@@ -189,23 +187,15 @@ TEST(ProductionTls, AServerCertificateThatTheCaDidNotSignIsRefused) {
 TEST(ProductionTls, AnEncryptedLinkThatTheServerDropsIsALostConnection) {
     auto connection = test::ServerConnection();
     connection->Tls({MysqlTlsMode::Required, ""});
-    ProductionDataset qaux(kQaux, *connection);
-    qaux.SQL.Add("select cast(connection_id() as char)");
-    qaux.Open();
-    const std::string id = Utf8FromUtf16(qaux.Fields().at(0)->AsString());
-    qaux.Close();
-    {
-        auto other = test::ServerConnection();
-        ProductionDataset kill(kQaux, *other);
-        kill.SQL.Add("kill connection " + id);
-        kill.ExecSQL();
-    }
-    const auto lost = test::Thrown<SqlError>([&] { qaux.Open(); });
+    const std::string id = test::FirstColumn(*connection, "select connection_id()").at(0);
+    test::RunStatement(*test::ServerConnection(), "kill connection " + id);
+    const auto lost = test::Thrown<SqlError>([&] { connection->Session().Execute("select 1"); });
     ASSERT_TRUE(lost);
     // The library's own text, under the number of a lost connection (CR_SERVER_LOST), not
     // that of a refused TLS handshake.
     EXPECT_EQ(std::string(lost->what()).rfind("SQL Error: ", 0), 0u) << lost->what();
     EXPECT_EQ(lost->Number(), 2013) << lost->what();
+    EXPECT_TRUE(lost->LinkLost());
 }
 
 TEST(ProductionTls, AServerWithoutTlsIsRefusedWhenTlsIsRequired) {
@@ -229,10 +219,8 @@ TEST(ProductionTls, AServerWithoutTlsIsRefusedWhenTlsIsRequired) {
                   "SQL Error: TLS/SSL error: SSL is required, but the server does not support it");
         EXPECT_EQ(refused->Number(), 2026);
         EXPECT_FALSE(connection->Connected());
-        // A dataset that opens the connection meets the same refusal.
-        ProductionDataset qaux(kQaux, *connection);
-        qaux.SQL.Add("select 1");
-        EXPECT_THROW(qaux.Open(), SqlError);
+        // Asking for the session, which connects, meets the same refusal.
+        EXPECT_THROW(connection->Session(), SqlError);
     }
 }
 
