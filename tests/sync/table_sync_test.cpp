@@ -87,8 +87,9 @@ class TableSyncTest : public test::ProductionTest {
     static std::unique_ptr<WantedRows> Cells(const std::vector<std::vector<std::string>>& rows) {
         auto wanted = std::make_unique<WantedRows>(rows.at(0).size());
         for (const auto& row : rows) {
+            std::string& building = wanted->Begin();
             for (const std::string& cell : row) {
-                wanted->Building() += cell;
+                building += cell;
                 wanted->EndCell();
             }
             wanted->Commit();
