@@ -11,13 +11,8 @@ RunControl::RunControl(Application& application, std::optional<int> cycles, bool
 
 void RunControl::CycleEnded(const std::optional<CycleReport>& report, int nextIn) {
     ++ended_;
-    const QString line = CycleLine(ended_, report, nextIn);
-    if (report && report->standby && !standby_)
-        Write(StandbyNotice(report->lockHolder));
-    if (report && report->lines > 0)
-        standby_ = report->standby;
     if (verbose_)
-        Write(line);
+        Write(CycleLine(ended_, report, nextIn));
     if (cycles_ && ended_ >= *cycles_) {
         ranOut_ = true;
         application_.Terminate();
@@ -26,6 +21,10 @@ void RunControl::CycleEnded(const std::optional<CycleReport>& report, int nextIn
 
 void RunControl::StateChanged(const SyncState& state) {
     application_.Notifier().Status(StatusLine(state).toStdString());
+}
+
+void RunControl::StandbyBegan(const std::optional<long long>& holder) {
+    Write(StandbyNotice(holder));
 }
 
 void RunControl::Write(const QString& line) const {

@@ -18,6 +18,7 @@ class RunControl : public CycleListener {
 
     void CycleEnded(const std::optional<CycleReport>& report, int nextIn) override;
     void StateChanged(const SyncState& state) override;
+    void StandbyBegan(const std::optional<long long>& holder) override;
 
     // Once the event loop has ended: 3 when --cycles ran out and an error had been shown, else 0.
     int ExitCode() const;
@@ -31,7 +32,6 @@ class RunControl : public CycleListener {
     bool verbose_;
     int ended_ = 0;
     bool ranOut_ = false;
-    bool standby_ = false;  // said so once already
 };
 
 // "cycle 3: 12 pending lines, 4 headers; added 2 articles, 1 orders, 12 order lines; 35 ms";

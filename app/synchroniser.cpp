@@ -85,6 +85,8 @@ void Synchroniser::RunCycle() {
 
     // A cycle that found nothing to write did not ask for the lock: a standby stays one.
     const bool standby = report.standby || (report.lines <= 0 && standby_);
+    if (report.standby && !standby_ && listener_)
+        listener_->StandbyBegan(report.lockHolder);
     standby_ = standby;
     if (report.standby)
         state_.lockHolder = report.lockHolder;

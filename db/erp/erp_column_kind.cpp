@@ -31,10 +31,6 @@ bool AttributeIsTrue(SQLHSTMT statement, SQLUSMALLINT number, SQLUSMALLINT attri
     return SQL_SUCCEEDED(rc) && value == SQL_TRUE;
 }
 
-void CheckStatement(SQLRETURN rc, SQLHSTMT statement) {
-    CheckOdbc(rc, SQL_HANDLE_STMT, statement);
-}
-
 }  // namespace
 
 std::optional<Kind> ErpColumnKind(const OdbcColumnFacts& column) {

@@ -25,10 +25,6 @@ bool SameName(std::string_view a, std::string_view b) {
     });
 }
 
-void CheckStatement(SQLRETURN rc, SQLHSTMT statement) {
-    CheckOdbc(rc, SQL_HANDLE_STMT, statement);
-}
-
 void TextByPieces(SQLHSTMT statement, SQLUSMALLINT number, Value& out) {
     std::u16string text;
     SQLWCHAR piece[2048];

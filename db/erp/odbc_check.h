@@ -46,6 +46,10 @@ class OdbcError : public Error {
 // Throws when `rc` reports a failure (SQL_ERROR or SQL_INVALID_HANDLE); any other return code
 // passes.
 void CheckOdbc(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle);
+// The same for a call on a statement handle.
+inline void CheckStatement(SQLRETURN rc, SQLHSTMT statement) {
+    CheckOdbc(rc, SQL_HANDLE_STMT, statement);
+}
 
 // A driver's text without its trailing blanks, periods and control characters.
 std::string TrimProviderText(std::string_view text);

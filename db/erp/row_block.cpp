@@ -23,10 +23,6 @@ std::size_t CellBytes(const CellType& type, SQLULEN size) {
     return (static_cast<std::size_t>(units) + 1) * type.bytes;
 }
 
-void CheckStatement(SQLRETURN rc, SQLHSTMT statement) {
-    CheckOdbc(rc, SQL_HANDLE_STMT, statement);
-}
-
 }  // namespace
 
 RowBlock::Unbind::~Unbind() {
