@@ -44,6 +44,7 @@ CycleReport Cycle::Run(const Pace& pace) {
     }
     report.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
+    report.node = production_.Node();
     return report;
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 namespace zv {
 
@@ -23,6 +24,8 @@ struct CycleReport {
     TableCounts snapshot;  // pedidospendientes
     TableCounts staging;   // pedidostmp; untouched when no header came
     std::chrono::milliseconds duration{0};
+    // The production server the cycle wrote to ("db2:3307"); empty when it never reached one.
+    std::string node;
     // Another synchroniser holds the production database: nothing was written.
     bool standby = false;
     std::optional<long long> lockHolder;  // its server connection id, when known

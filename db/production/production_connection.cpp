@@ -40,6 +40,12 @@ void ProductionConnection::Connected(bool on) {
         MysqlSession::Settings{host_, user_, password_, kDatabase, port_, tls_, libraryLocation_});
 }
 
+std::string ProductionConnection::Node() const {
+    if (!session_)
+        return {};
+    return (host_.empty() ? std::string("localhost") : host_) + ":" + std::to_string(port_);
+}
+
 MysqlSession& ProductionConnection::Session() {
     Connected(true);
     return *session_;

@@ -47,6 +47,8 @@ class ProductionConnection {
     const std::string& User() const { return user_; }
     const std::string& LibraryLocation() const { return libraryLocation_; }
     unsigned Port() const { return port_; }
+    // The server of the open session, as "host:port"; empty while closed.
+    std::string Node() const;
 
     // Switching off ends the session; the same value again does nothing.
     void Connected(bool on);
