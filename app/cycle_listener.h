@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "app/sync_state.h"
 #include "sync/cycle_report.h"
@@ -16,7 +17,7 @@ class CycleListener {
     // A cycle started or ended: what the program does now.
     virtual void StateChanged(const SyncState& /*state*/) {}
     // Another synchroniser holds the production database, and this one did not stand by before.
-    virtual void StandbyBegan(const std::optional<long long>& /*holder*/) {}
+    virtual void StandbyBegan(const std::string& /*holder*/) {}
 };
 
 }  // namespace zv::app

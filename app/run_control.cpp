@@ -23,7 +23,7 @@ void RunControl::StateChanged(const SyncState& state) {
     application_.Notifier().Status(StatusLine(state).toStdString());
 }
 
-void RunControl::StandbyBegan(const std::optional<long long>& holder) {
+void RunControl::StandbyBegan(const std::string& holder) {
     Write(StandbyNotice(holder));
 }
 
@@ -37,9 +37,8 @@ int RunControl::ExitCode() const {
 
 namespace {
 
-QString Holder(const std::optional<long long>& holder) {
-    return holder ? QStringLiteral("connection %1").arg(*holder)
-                  : QStringLiteral("another connection");
+QString Holder(const std::string& holder) {
+    return holder.empty() ? QStringLiteral("another connection") : QString::fromStdString(holder);
 }
 
 QString TableLine(const QString& table, const TableCounts& counts) {
@@ -53,7 +52,7 @@ QString TableLine(const QString& table, const TableCounts& counts) {
 
 }  // namespace
 
-QString StandbyNotice(const std::optional<long long>& holder) {
+QString StandbyNotice(const std::string& holder) {
     return QStringLiteral(
                "standby: another synchroniser (%1) is writing to the production database; this "
                "one writes nothing and takes over when it stops")
@@ -62,10 +61,15 @@ QString StandbyNotice(const std::optional<long long>& holder) {
 
 QString CycleLine(int number, const std::optional<CycleReport>& report, int nextIn) {
     QString line = QStringLiteral("cycle %1: ").arg(number);
-    if (report && report->standby) {
+    if (report && report->conflict) {
+        line += QStringLiteral("rolled back by a conflict with another transaction");
+        if (!report->node.empty())
+            line += QStringLiteral(" on ") + QString::fromStdString(report->node);
+        line += QStringLiteral("; next attempt in %1 ms").arg(nextIn);
+    } else if (report && report->standby) {
         line += QStringLiteral("%1 pending lines; standby, %2 holds the production database")
                     .arg(report->lines)
-                    .arg(Holder(report->lockHolder));
+                    .arg(Holder(report->holder));
     } else if (report) {
         line += QStringLiteral(
                     "%1 pending lines, %2 headers; added %3 articles, %4 orders, "
@@ -81,6 +85,8 @@ QString CycleLine(int number, const std::optional<CycleReport>& report, int next
                 line += TableLine(QStringLiteral("pedidostmp"), report->staging);
         }
         line += QStringLiteral("%1 ms").arg(static_cast<qlonglong>(report->duration.count()));
+        if (!report->node.empty())
+            line += QStringLiteral(" on ") + QString::fromStdString(report->node);
     } else {
         line += QStringLiteral("failed; next attempt in %1 ms").arg(nextIn);
     }

@@ -18,7 +18,7 @@ class RunControl : public CycleListener {
 
     void CycleEnded(const std::optional<CycleReport>& report, int nextIn) override;
     void StateChanged(const SyncState& state) override;
-    void StandbyBegan(const std::optional<long long>& holder) override;
+    void StandbyBegan(const std::string& holder) override;
 
     // Once the event loop has ended: 3 when --cycles ran out and an error had been shown, else 0.
     int ExitCode() const;
@@ -36,10 +36,12 @@ class RunControl : public CycleListener {
 
 // "cycle 3: 12 pending lines, 4 headers; added 2 articles, 1 orders, 12 order lines; 35 ms";
 // "cycle 4: failed; next attempt in 20000 ms";
-// "cycle 5: 12 pending lines; standby, connection 42 holds the production database".
+// "cycle 5: 12 pending lines; standby, connection 42 holds the production database";
+// "cycle 6: rolled back by a conflict with another transaction on db2:3306; next attempt in
+// 10000 ms".
 QString CycleLine(int number, const std::optional<CycleReport>& report, int nextIn);
 
 // Said once on standard error when the program starts to stand by.
-QString StandbyNotice(const std::optional<long long>& holder);
+QString StandbyNotice(const std::string& holder);
 
 }  // namespace zv::app

@@ -12,8 +12,7 @@ QString PhaseText(const SyncState& state) {
             return QStringLiteral("running a cycle");
         case SyncState::Phase::Standby:
             return QStringLiteral("standby, %1 holds the production database")
-                .arg(state.lockHolder ? QStringLiteral("connection %1").arg(*state.lockHolder)
-                                      : QStringLiteral("another connection"));
+                .arg(state.holder.isEmpty() ? QStringLiteral("another connection") : state.holder);
         case SyncState::Phase::Retrying:
             return QStringLiteral("retrying after an error: ") + state.error;
     }
@@ -23,11 +22,14 @@ QString PhaseText(const SyncState& state) {
 QString LastCycleText(const SyncState& state) {
     if (!state.last)
         return QStringLiteral("none yet");
-    return QStringLiteral("%1, %2 lines and %3 headers read, %4 rows added")
-        .arg(state.last->at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-        .arg(state.last->lines)
-        .arg(state.last->headers)
-        .arg(state.last->added);
+    QString text = QStringLiteral("%1, %2 lines and %3 headers read, %4 rows added")
+                       .arg(state.last->at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                       .arg(state.last->lines)
+                       .arg(state.last->headers)
+                       .arg(state.last->added);
+    if (!state.last->node.isEmpty())
+        text += QStringLiteral(", on ") + state.last->node;
+    return text;
 }
 
 QString NextCycleText(const SyncState& state) {

@@ -15,11 +15,12 @@ struct SyncState {
         int lines = 0;
         int headers = 0;
         long long added = 0;  // rows of articulos, pedidos and lineaspedidos together
+        QString node;         // the production server written to
     };
 
     Phase phase = Phase::Waiting;
     QString error;                        // Retrying: the error's text as the box shows it
-    std::optional<long long> lockHolder;  // Standby: the active synchroniser's connection id
+    QString holder;  // Standby: who holds the production database, when known
     std::optional<LastCycle> last;
     QDateTime next;  // when the next cycle is due; not valid while one runs
 };
@@ -27,7 +28,8 @@ struct SyncState {
 // "waiting", "running a cycle", "standby, connection 42 holds the production database",
 // "retrying after an error: TEXT".
 QString PhaseText(const SyncState& state);
-// "2026-05-04 12:00:05, 12 lines and 4 headers read, 15 rows added", or "none yet".
+// "2026-05-04 12:00:05, 12 lines and 4 headers read, 15 rows added, on db2:3306", or
+// "none yet".
 QString LastCycleText(const SyncState& state);
 // "at 12:00:15", "now" while a cycle runs.
 QString NextCycleText(const SyncState& state);

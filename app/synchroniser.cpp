@@ -13,9 +13,20 @@
 #include "db/text.h"
 #include "platform/code_page.h"
 #include "platform/executable.h"
+#include "platform/process_identity.h"
 #include "platform/service_notifier.h"
 
 namespace zv::app {
+
+namespace {
+
+// A lease on a cluster lasts three intervals, so that a cycle or two that fail do not hand
+// the production database to another synchroniser; a second at the least.
+int LeaseSeconds(int intervalMs) {
+    return std::max(1, (3 * intervalMs + 999) / 1000);
+}
+
+}  // namespace
 
 Synchroniser::Synchroniser(Application& application, const CodePage& ansi, Settings settings,
                            CycleListener* listener)
@@ -29,7 +40,8 @@ Synchroniser::Synchroniser(Application& application, const CodePage& ansi, Setti
       production_(
           settings_.mysqlLibrary.empty() ? DefaultLibraryLocation() : settings_.mysqlLibrary,
           settings_.mysqlPort),
-      lock_(production_, "zovudevoziz." + std::string(ProductionConnection::kDatabase)),
+      lock_(production_, "zovudevoziz." + std::string(ProductionConnection::kDatabase),
+            ProcessIdentity(), LeaseSeconds(settings_.interval)),
       cycle_(erp_, production_, lock_, ansi_) {
     QObject::connect(&timer_, &Timer::TickHandled, &timer_, [this] {
         if (listener_)
@@ -73,30 +85,55 @@ void Synchroniser::RunCycle() {
     // afresh (a cycle rebuilds what an earlier one left half done).
     try {
         report = cycle_.Run(pace);
+    } catch (const Error& e) {
+        // A cluster that rolled the cycle back for another transaction is no failure: the next
+        // tick tries again. Only a conflict that comes again is shown and slows the cycles.
+        if (e.kind() == Error::Kind::Conflict && conflicts_++ == 0) {
+            Conflicted();
+            return;
+        }
+        conflicts_ = 0;
+        Failed(QString::fromUtf8(e.what()));
+        throw;
     } catch (const std::exception& e) {
+        conflicts_ = 0;
         Failed(QString::fromUtf8(e.what()));
         throw;
     } catch (...) {
+        conflicts_ = 0;
         Failed(QStringLiteral("Unknown exception"));
         throw;
     }
+    conflicts_ = 0;
     lastCycle_ = report;
     Retry(backoff_.Succeeded());
 
     // A cycle that found nothing to write did not ask for the lock: a standby stays one.
     const bool standby = report.standby || (report.lines <= 0 && standby_);
     if (report.standby && !standby_ && listener_)
-        listener_->StandbyBegan(report.lockHolder);
+        listener_->StandbyBegan(report.holder);
     standby_ = standby;
     if (report.standby)
-        state_.lockHolder = report.lockHolder;
+        state_.holder = QString::fromStdString(report.holder);
     if (!standby) {
         state_.last =
             SyncState::LastCycle{QDateTime::currentDateTime(), report.lines, report.headers,
-                                 report.articles + report.orders + report.orderLines};
+                                 report.articles + report.orders + report.orderLines,
+                                 QString::fromStdString(report.node)};
     }
     state_.phase = standby ? SyncState::Phase::Standby : SyncState::Phase::Waiting;
     state_.error.clear();
+    Publish();
+}
+
+void Synchroniser::Conflicted() {
+    CycleReport report;
+    report.conflict = true;
+    report.node = production_.Node();
+    lastCycle_ = report;
+    // The pause of a cycle that went well: the back-off is for failures.
+    Retry(settings_.interval);
+    state_.phase = SyncState::Phase::Waiting;
     Publish();
 }
 

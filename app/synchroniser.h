@@ -54,6 +54,7 @@ class Synchroniser {
     void RunCycle();
     void Warn(const std::string& text) const;
     void Failed(const QString& message);
+    void Conflicted();
     void Retry(int delay);
     // Tells the window and the listener.
     void Publish();
@@ -74,6 +75,7 @@ class Synchroniser {
 
     SyncState state_;
     bool standby_ = false;
+    int conflicts_ = 0;  // cycles in a row that a cluster rolled back
 
     std::unique_ptr<MainWindow> window_;
 };

@@ -14,6 +14,7 @@ class Error : public std::runtime_error {
         LinkLost,  // the connection is gone: open it anew before the next use
         Refused,   // the server refused a statement or a login
         BadData,   // a value the program's own rules refuse
+        Conflict,  // a cluster rolled the transaction back for another one: try again later
     };
 
     explicit Error(const std::string& message, Kind kind = Kind::Failed)

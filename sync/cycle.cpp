@@ -38,13 +38,14 @@ CycleReport Cycle::Run(const Pace& pace) {
     try {
         report = Steps(pace);
     } catch (const SqlError& e) {
-        if (e.LinkLost())
-            production_.Connected(false);
+        // The next cycle goes to the next host: this one's link is gone, or it is a node that
+        // cannot take statements now.
+        if (e.LinkLost() || e.Number() == kNodeNotReady)
+            production_.Failover();
         throw;
     }
     report.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
-    report.node = production_.Node();
     return report;
 }
 
@@ -57,18 +58,25 @@ CycleReport Cycle::Steps(const Pace& pace) {
 
     // One synchroniser at a time writes to a production database; any other stands by.
     const InstanceLock::State lock = lock_.Take();
+    report.node = production_.Node();
     if (!lock.held) {
         report.standby = true;
-        report.lockHolder = lock.holder;
+        report.holder = lock.holder;
         return report;
     }
-    if (pace.writing)
-        pace.writing();
 
     // Other sessions see the previous cycle's tables until the commit; a failure on the way
     // rolls every write of this cycle back. The snapshot and the staging table change only
     // where the ERP changed.
     ProductionTransaction transaction(production_);
+    const InstanceLock::State lease = lock_.Lease();
+    if (!lease.held) {
+        report.standby = true;
+        report.holder = lease.holder;
+        return report;
+    }
+    if (pace.writing)
+        pace.writing();
     report.snapshot = SyncTable(production_, kSnapshotTable, lines);
     lines.Clear();
 

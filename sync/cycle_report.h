@@ -26,9 +26,12 @@ struct CycleReport {
     std::chrono::milliseconds duration{0};
     // The production server the cycle wrote to ("db2:3307"); empty when it never reached one.
     std::string node;
+    // A cluster rolled the cycle back for another transaction (a certification conflict, or a
+    // node not ready): nothing was written, and the next tick tries again.
+    bool conflict = false;
     // Another synchroniser holds the production database: nothing was written.
     bool standby = false;
-    std::optional<long long> lockHolder;  // its server connection id, when known
+    std::string holder;  // who it is ("connection 42", "app2 pid 4711"), when known
 };
 
 }  // namespace zv

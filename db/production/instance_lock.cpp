@@ -6,11 +6,16 @@
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
 #include "db/production/production_connection.h"
+#include "db/production/sql_error.h"
 #include "platform/error.h"
 
 namespace zv {
 
 namespace {
+
+constexpr int kNoSuchTable = 1146;  // ER_NO_SUCH_TABLE
+constexpr int kTableAccessDenied = 1142;
+constexpr int kColumnAccessDenied = 1143;
 
 // The one value of a one-row result; nullopt for NULL.
 std::optional<long long> Single(MysqlSession& session, const std::string& sql) {
@@ -28,12 +33,12 @@ std::optional<long long> Single(MysqlSession& session, const std::string& sql) {
     return value;
 }
 
-// The name is the program's own; it only needs quoting.
-std::string Quoted(const std::string& name) {
+// A text of the program's own as a literal: it only needs quoting.
+std::string Quoted(const std::string& text) {
     std::string quoted;
-    quoted.reserve(name.size() + 2);
+    quoted.reserve(text.size() + 2);
     quoted.push_back('\'');
-    for (char c : name) {
+    for (char c : text) {
         if (c == '\'' || c == '\\')
             quoted.push_back('\\');
         quoted.push_back(c);
@@ -44,8 +49,13 @@ std::string Quoted(const std::string& name) {
 
 }  // namespace
 
-InstanceLock::InstanceLock(ProductionConnection& connection, std::string name)
-    : connection_(connection), name_(std::move(name)), quoted_(Quoted(name_)) {}
+InstanceLock::InstanceLock(ProductionConnection& connection, std::string name,
+                           std::string holder, int leaseSeconds)
+    : connection_(connection),
+      name_(std::move(name)),
+      quoted_(Quoted(name_)),
+      holder_(std::move(holder)),
+      leaseSeconds_(leaseSeconds) {}
 
 InstanceLock::State InstanceLock::Take() {
     const bool earlier = connection_.Connected();
@@ -55,20 +65,65 @@ InstanceLock::State InstanceLock::Take() {
         if (!earlier || !e.LinkLost())
             throw;
     }
-    connection_.Connected(false);
+    connection_.Failover();
     return Ask();
 }
 
 InstanceLock::State InstanceLock::Ask() {
     MysqlSession& session = connection_.Session();
+    if (connection_.Cluster()) {
+        // Tries the link all the same, as the named lock does.
+        session.Execute("SELECT 1");
+        session.StoreResult();
+        return State{true, {}};
+    }
     // Asking again for a lock the session holds would stack a further hold on it.
     const auto taken =
         Single(session, "SELECT IF(IS_USED_LOCK(" + quoted_ +
                             ") <=> CONNECTION_ID(), 1, GET_LOCK(" + quoted_ + ", 0))");
     if (taken == 1)
-        return State{true, std::nullopt};
+        return State{true, {}};
     // NULL: the holder let go just now; the next cycle asks again.
-    return State{false, Single(session, "SELECT IS_USED_LOCK(" + quoted_ + ")")};
+    const auto holder = Single(session, "SELECT IS_USED_LOCK(" + quoted_ + ")");
+    return State{false, holder ? "connection " + std::to_string(*holder) : std::string()};
+}
+
+InstanceLock::State InstanceLock::Lease() {
+    if (!connection_.Cluster())
+        return State{true, {}};
+    MysqlSession& session = connection_.Session();
+    const std::string me = Quoted(holder_);
+    try {
+        session.Execute(std::string("SELECT holder, expires > UTC_TIMESTAMP(6) FROM ") +
+                        kLeaseTable + " WHERE name = " + quoted_ + " FOR UPDATE");
+        const auto result = session.StoreResult();
+        if (result && result->HasRow()) {
+            const std::string holder(result->Cell(0).value_or(""));
+            const bool live = result->Cell(1).value_or("0") == "1";
+            if (holder != holder_ && live)
+                return State{false, holder};
+        }
+        session.Execute(std::string("INSERT INTO ") + kLeaseTable +
+                        " (name, holder, expires) VALUES (" + quoted_ + ", " + me +
+                        ", UTC_TIMESTAMP(6) + INTERVAL " + std::to_string(leaseSeconds_) +
+                        " SECOND) ON DUPLICATE KEY UPDATE holder = VALUES(holder), expires = "
+                        "VALUES(expires)");
+    } catch (const SqlError& e) {
+        if (e.Number() == kNoSuchTable) {
+            throw Error("The production database is a Galera cluster, where one synchroniser at "
+                        "a time writes by a lease in the table " +
+                        std::string(kLeaseTable) + ", which is missing; create it with: " +
+                        kLeaseTableDdl);
+        }
+        if (e.Number() == kTableAccessDenied || e.Number() == kColumnAccessDenied) {
+            throw Error("The production user may not read and write the lease table " +
+                        std::string(kLeaseTable) +
+                        "; grant it SELECT, INSERT and UPDATE on manufab." + kLeaseTable + " (" +
+                        e.what() + ")");
+        }
+        throw;
+    }
+    return State{true, {}};
 }
 
 }  // namespace zv

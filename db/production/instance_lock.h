@@ -1,30 +1,45 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace zv {
 
 class ProductionConnection;
 
-// A named server lock (GET_LOCK) on the production connection, so that one synchroniser at a
-// time writes to a production database. The server keeps it for the session that took it, so
-// it lasts while the connection lives, commits included, and goes with the session however
-// that ends; a new session has to take it again.
+// Makes one synchroniser at a time write to a production database; any other stands by.
+//
+// On a single server it is a named server lock (GET_LOCK), taken before the cycle's
+// transaction: the server keeps it for the session that took it, commits included, and drops it
+// with the session however that ends.
+//
+// On a Galera cluster a named lock holds on one node only, so the lock is a lease: a row of the
+// table zovudevoziz_lease naming the holder and when its hold expires, written inside the
+// cycle's own transaction. The commit makes it hold on every node; of two synchronisers that
+// write it at once on two nodes, the cluster lets one commit and rolls the other back. Another
+// synchroniser takes the lease over once it has expired.
 class InstanceLock {
   public:
-    InstanceLock(ProductionConnection& connection, std::string name);
+    // `name` names the lock and the lease row; `holder` says who this synchroniser is
+    // (host and process); the lease lasts `leaseSeconds` from each cycle that writes.
+    InstanceLock(ProductionConnection& connection, std::string name, std::string holder,
+                 int leaseSeconds);
 
     struct State {
         bool held = false;
-        // The server's connection id of the session holding it, when another one does.
-        std::optional<long long> holder;
+        // Who holds it when another does: "connection 42", or the holder a lease names.
+        std::string holder;
     };
 
-    // Takes the lock unless this session holds it already; never waits for it. Being the first
-    // statement of a cycle on the connection it also tries the link: a session from an earlier
-    // cycle whose server went away meanwhile is dropped and opened once again.
+    // Before the cycle's transaction. On a single server, takes the lock unless this session
+    // holds it already, never waiting for it; on a cluster it holds, and Lease decides. Being
+    // the first statement of a cycle on the connection it also tries the link: a session whose
+    // server went away since the last cycle is dropped, and the next host tried once.
     State Take();
+
+    // Inside the cycle's transaction, on a cluster only: takes or renews the lease unless
+    // another synchroniser holds it and it has not expired. Throws with what to do when the
+    // lease table is missing or may not be written.
+    State Lease();
 
     const std::string& Name() const { return name_; }
 
@@ -34,6 +49,14 @@ class InstanceLock {
     ProductionConnection& connection_;
     std::string name_;
     std::string quoted_;
+    std::string holder_;
+    int leaseSeconds_;
 };
+
+// The table a cluster's lease lives in, as a site creates it.
+inline constexpr const char* kLeaseTable = "zovudevoziz_lease";
+inline constexpr const char* kLeaseTableDdl =
+    "CREATE TABLE zovudevoziz_lease (name VARCHAR(64) NOT NULL PRIMARY KEY, holder "
+    "VARCHAR(255) NOT NULL, expires DATETIME(6) NOT NULL) ENGINE=InnoDB";
 
 }  // namespace zv

@@ -14,8 +14,75 @@ std::string DefaultLibraryLocation() {
     return ZV_DEFAULT_MYSQL_LIBRARY;
 }
 
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The value of a one-row "SHOW ... LIKE" answer; empty when there is no row.
+std::string Shown(MysqlSession& session, std::string_view statement) {
+    session.Execute(statement);
+    const auto result = session.StoreResult();
+    const auto cell = result && result->HasRow() ? result->Cell(1) : std::nullopt;
+    return std::string(cell ? *cell : "");
+}
+
+}  // namespace
+
 ProductionConnection::ProductionConnection(std::string libraryLocation, unsigned port)
-    : libraryLocation_(std::move(libraryLocation)), port_(port) {}
+    : libraryLocation_(std::move(libraryLocation)), port_(port) {
+    HostName("");
+}
+
+void ProductionConnection::HostName(std::string hosts) {
+    std::vector<Endpoint> endpoints;
+    std::string_view rest = hosts;
+    for (;;) {
+        const auto comma = rest.find(',');
+        const std::string_view entry = Trimmed(rest.substr(0, comma));
+        std::string_view host = entry;
+        std::string_view port;
+        if (entry.starts_with('[')) {
+            const auto close = entry.find(']');
+            host = entry.substr(1, close == std::string_view::npos ? entry.npos : close - 1);
+            if (close != std::string_view::npos && close + 1 < entry.size() &&
+                entry[close + 1] == ':') {
+                port = entry.substr(close + 2);
+            }
+        } else if (const auto colon = entry.find(':');
+                   colon != std::string_view::npos && entry.find(':', colon + 1) == entry.npos) {
+            host = entry.substr(0, colon);
+            port = entry.substr(colon + 1);
+        }
+        Endpoint endpoint{std::string(host), port_};
+        if (!port.empty() || entry.ends_with(':')) {
+            unsigned number = 0;
+            const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
+            if (error != std::errc() || end != port.data() + port.size() || number < 1 ||
+                number > 65535) {
+                throw Error("The production host '" + std::string(entry) +
+                            "' names no port from 1 to 65535");
+            }
+            endpoint.port = number;
+        }
+        // Only the single host may be empty: the client library's local default.
+        if (endpoint.host.empty() && comma != std::string_view::npos)
+            throw Error("The production hosts '" + hosts + "' hold an empty entry");
+        endpoints.push_back(std::move(endpoint));
+        if (comma == std::string_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
+    }
+    if (endpoints.size() > 1 && endpoints.back().host.empty())
+        throw Error("The production hosts '" + hosts + "' hold an empty entry");
+    host_ = std::move(hosts);
+    endpoints_ = std::move(endpoints);
+    current_ = 0;
+}
 
 ProductionConnection::~ProductionConnection() {
     // The session is closed through the library, so it goes first. Rows never committed go
@@ -29,21 +96,56 @@ void ProductionConnection::Connected(bool on) {
         return;
     inTransaction_ = false;
     maxPacket_ = 0;
+    cluster_ = false;
     if (!on) {
         session_.reset();
         return;
     }
     if (!library_)
         library_ = std::make_unique<ClientLibrary>(libraryLocation_);
-    session_ = std::make_unique<MysqlSession>(
-        library_->Api(),
-        MysqlSession::Settings{host_, user_, password_, kDatabase, port_, tls_, libraryLocation_});
+    const std::size_t count = endpoints_.size();
+    for (std::size_t i = 0;; ++i) {
+        const std::size_t at = (current_ + i) % count;
+        try {
+            bool cluster = false;
+            session_ = Open(endpoints_[at], cluster);
+            current_ = at;
+            cluster_ = cluster;
+            return;
+        } catch (const Error&) {
+            if (i + 1 >= count)
+                throw;
+        }
+    }
+}
+
+std::unique_ptr<MysqlSession> ProductionConnection::Open(const Endpoint& endpoint,
+                                                         bool& cluster) const {
+    auto session = std::make_unique<MysqlSession>(
+        library_->Api(), MysqlSession::Settings{endpoint.host, user_, password_, kDatabase,
+                                                endpoint.port, tls_, libraryLocation_});
+    // A node that is not yet part of the cluster's primary component refuses statements.
+    cluster = Shown(*session, "SHOW VARIABLES LIKE 'wsrep_on'") == "ON";
+    if (cluster && Shown(*session, "SHOW STATUS LIKE 'wsrep_ready'") != "ON") {
+        throw Error("The Galera node " + endpoint.host + ":" + std::to_string(endpoint.port) +
+                        " is not ready (wsrep_ready is not ON)",
+                    Error::Kind::LinkLost);
+    }
+    return session;
+}
+
+void ProductionConnection::Failover() {
+    Connected(false);
+    current_ = (current_ + 1) % endpoints_.size();
 }
 
 std::string ProductionConnection::Node() const {
     if (!session_)
         return {};
-    return (host_.empty() ? std::string("localhost") : host_) + ":" + std::to_string(port_);
+    const Endpoint& endpoint = endpoints_[current_];
+    const std::string host = endpoint.host.empty() ? std::string("localhost") : endpoint.host;
+    const bool bracket = host.find(':') != std::string::npos;
+    return (bracket ? "[" + host + "]" : host) + ":" + std::to_string(endpoint.port);
 }
 
 MysqlSession& ProductionConnection::Session() {

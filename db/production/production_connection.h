@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "db/production/tls_settings.h"
 
@@ -36,8 +37,11 @@ class ProductionConnection {
     ProductionConnection(const ProductionConnection&) = delete;
     ProductionConnection& operator=(const ProductionConnection&) = delete;
 
-    // Taken by the next connect.
-    void HostName(std::string host) { host_ = std::move(host); }
+    // Taken by the next connect. One host, or several separated by commas (the nodes of a
+    // cluster), each with an optional ":port" ("db1,db2:3307"; "[::1]:3307" for an IPv6
+    // address); a host without a port has the connection's. Throws zv::Error for a port that
+    // is none.
+    void HostName(std::string hosts);
     void User(std::string user) { user_ = std::move(user); }
     void Password(std::string password) { password_ = std::move(password); }
     // Without it the client library's own default applies.
@@ -49,10 +53,17 @@ class ProductionConnection {
     unsigned Port() const { return port_; }
     // The server of the open session, as "host:port"; empty while closed.
     std::string Node() const;
+    // Whether the open session's server is a node of a Galera cluster (wsrep on).
+    bool Cluster() const { return cluster_; }
 
-    // Switching off ends the session; the same value again does nothing.
+    // Switching on connects to the first host that answers and is ready (on a cluster, a node
+    // whose wsrep_ready is ON), starting from the one in use last; when none does, the last
+    // failure is thrown. Switching off ends the session; the same value again does nothing.
     void Connected(bool on);
     bool Connected() const { return session_ != nullptr; }
+    // Ends the session and moves on to the next host, for a link found gone or a node that
+    // cannot take statements.
+    void Failover();
 
     // The open session, connecting first when the connection is closed.
     MysqlSession& Session();
@@ -71,9 +82,18 @@ class ProductionConnection {
     void Commit();
     void Rollback() noexcept;  // a dead link is no further error
 
+    struct Endpoint {
+        std::string host;
+        unsigned port;
+    };
+    std::unique_ptr<MysqlSession> Open(const Endpoint& endpoint, bool& cluster) const;
+
     std::string libraryLocation_;
     unsigned port_;
     std::string host_;
+    std::vector<Endpoint> endpoints_;
+    std::size_t current_ = 0;  // the endpoint in use, or to try first
+    bool cluster_ = false;
     std::string user_;
     std::string password_;
     std::optional<MysqlTls> tls_;

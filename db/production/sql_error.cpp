@@ -25,4 +25,9 @@ bool LinkLostNumber(int number) {
     return std::ranges::find(kLost, number) != kLost.end();
 }
 
+bool ConflictNumber(int number) {
+    constexpr int kDeadlock = 1213;  // ER_LOCK_DEADLOCK, also a lost certification
+    return number == kDeadlock || number == kNodeNotReady;
+}
+
 }  // namespace zv

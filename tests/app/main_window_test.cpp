@@ -70,7 +70,7 @@ TEST_F(MainWindowTest, ShowsTheStateTheLastSuccessfulCycleAndTheNextOne) {
     struct Case {
         SyncState::Phase phase;
         QString error;
-        std::optional<long long> holder;
+        QString holder;
         QString stateText;
         QString nextText;
     };
@@ -84,7 +84,7 @@ TEST_F(MainWindowTest, ShowsTheStateTheLastSuccessfulCycleAndTheNextOne) {
          "at 12:00:15"},
         {SyncState::Phase::Standby,
          {},
-         42,
+         "connection 42",
          "standby, connection 42 holds the production database",
          "at 12:00:15"},
         {SyncState::Phase::Standby,
@@ -96,7 +96,7 @@ TEST_F(MainWindowTest, ShowsTheStateTheLastSuccessfulCycleAndTheNextOne) {
     for (const Case& c : cases) {
         state.phase = c.phase;
         state.error = c.error;
-        state.lockHolder = c.holder;
+        state.holder = c.holder;
         window.ShowState(state);
         EXPECT_EQ(window.StateText(), c.stateText);
         EXPECT_EQ(window.LastCycleText(),

@@ -103,10 +103,10 @@ TEST(CycleLine, SummarisesACycleOrItsFailure) {
     CycleReport standby;
     standby.lines = 12;
     standby.standby = true;
-    standby.lockHolder = 42;
+    standby.holder = "connection 42";
     EXPECT_EQ(CycleLine(5, standby, 10000),
               "cycle 5: 12 pending lines; standby, connection 42 holds the production database");
-    EXPECT_TRUE(StandbyNotice(42).startsWith("standby: another synchroniser (connection 42)"));
+    EXPECT_TRUE(StandbyNotice("connection 42").startsWith("standby: another synchroniser (connection 42)"));
 }
 
 // The service manager's status: the window's three texts in one line, whatever the error held.
@@ -122,7 +122,7 @@ TEST(StatusLine, SaysTheStateTheLastSuccessfulCycleAndTheNextInOneLine) {
     state.phase = SyncState::Phase::Running;
     EXPECT_EQ(StatusLine(state), "running a cycle; " + last);
     state.phase = SyncState::Phase::Standby;
-    state.lockHolder = 7;
+    state.holder = "connection 7";
     EXPECT_EQ(StatusLine(state), "standby, connection 7 holds the production database; " + last +
                                      "; next cycle at 12:00:15");
     state.phase = SyncState::Phase::Retrying;

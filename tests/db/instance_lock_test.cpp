@@ -25,17 +25,16 @@ class InstanceLockTest : public ProductionTest {
 TEST_F(InstanceLockTest, OneSessionHoldsItTheOtherStandsByUntilTheHolderGoes) {
     auto first = ServerConnection();
     auto second = ServerConnection();
-    InstanceLock active(*first, name);
-    InstanceLock standby(*second, name);
+    InstanceLock active(*first, name, "first", 30);
+    InstanceLock standby(*second, name, "second", 30);
 
     EXPECT_TRUE(active.Take().held);
     // Asked again every cycle: still held, and held once (one release frees it).
     EXPECT_TRUE(active.Take().held);
     const auto refused = standby.Take();
     EXPECT_FALSE(refused.held);
-    ASSERT_TRUE(refused.holder);
-    EXPECT_EQ(Scalar("select cast(is_used_lock('" + name + "') as char)"),
-              std::to_string(*refused.holder));
+    EXPECT_EQ("connection " + Scalar("select cast(is_used_lock('" + name + "') as char)"),
+              refused.holder);
     EXPECT_EQ(Scalar("select cast(release_lock('" + name + "') as char)"), "0");  // not ours
 
     // Commits keep it; the end of the session frees it.
@@ -57,7 +56,7 @@ TEST_F(InstanceLockTest, ASessionKilledBetweenCyclesIsOpenedAgainAndTakesTheLock
     // A name of its own: the server frees the locks of the test before a moment after it ends.
     const std::string name = this->name + ".killed";
     auto program = ServerConnection();
-    InstanceLock lock(*program, name);
+    InstanceLock lock(*program, name, "program", 30);
     ASSERT_TRUE(lock.Take().held);
     const std::string id = Scalar("select cast(is_used_lock('" + name + "') as char)");
     Run("kill " + id);

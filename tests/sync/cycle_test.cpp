@@ -35,7 +35,7 @@ class CycleUnitTest : public SyncTest {
     CodePage ansi{"CP1252"};
     ErpConnection erpLink{"FreeTDS"};
     std::unique_ptr<ProductionConnection> production = ServerConnection();
-    InstanceLock lock{*production, "zovudevoziz.manufab"};
+    InstanceLock lock{*production, "zovudevoziz.manufab", "cycle test", 30};
     Cycle cycle{erpLink, *production, lock, ansi};
     int writing = 0;
     int rows = 0;
@@ -82,8 +82,7 @@ TEST_F(CycleUnitTest, StandsByWhileAnotherSessionHoldsTheLock) {
 
     const CycleReport report = Run();
     EXPECT_TRUE(report.standby);
-    ASSERT_TRUE(report.lockHolder.has_value());
-    EXPECT_EQ(std::to_string(*report.lockHolder), id);
+    EXPECT_EQ(report.holder, "connection " + id);
     EXPECT_EQ(writing, 0);
     EXPECT_TRUE(Table("pedidospendientes").empty());
     EXPECT_TRUE(Table("lineaspedidos").empty());
