@@ -112,6 +112,11 @@ void ThrowOdbcError(SQLSMALLINT handleType, SQLHANDLE handle, std::string_view f
     throw OdbcError(message, std::move(records));
 }
 
+bool DiagnosticsReportAnError(SQLSMALLINT handleType, SQLHANDLE handle) {
+    return std::ranges::any_of(ReadDiagnostics(handleType, handle),
+                               [](const OdbcDiagnostic& r) { return !r.state.starts_with("01"); });
+}
+
 void CheckOdbc(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle) {
     if (rc == SQL_INVALID_HANDLE)
         ThrowOdbcError(handleType, SQL_NULL_HANDLE, "Invalid ODBC handle");

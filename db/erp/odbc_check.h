@@ -51,6 +51,10 @@ inline void CheckStatement(SQLRETURN rc, SQLHSTMT statement) {
     CheckOdbc(rc, SQL_HANDLE_STMT, statement);
 }
 
+// Whether the diagnostic records of a call that returned SQL_SUCCESS_WITH_INFO report an error,
+// a SQLSTATE of another class than 01 (warnings).
+bool DiagnosticsReportAnError(SQLSMALLINT handleType, SQLHANDLE handle);
+
 // A driver's text without its trailing blanks, periods and control characters.
 std::string TrimProviderText(std::string_view text);
 

@@ -99,3 +99,25 @@ zv_mariadb_library() {
     [[ -n $path ]] || return 1
     echo "$path"
 }
+
+# A CA of its own (named NAME) and a server certificate it signed for 127.0.0.1 (an IP address
+# in the subject alternative name, so that clients can verify the host), in DIR: ca.pem,
+# server-cert.pem and server-key.pem. The CA's key stays there too: tests may sign more with it.
+zv_tls_certificates() {
+    local tls=$1 name=$2
+    command -v openssl >/dev/null || zv_die "openssl not found: run scripts/setup"
+    mkdir -m 0700 "$tls"
+    (
+        cd "$tls" || exit 1
+        openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+            -keyout ca-key.pem -out ca.pem -days 3650 -subj "/CN=$name" \
+            -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign
+        openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+            -keyout server-key.pem -out server.csr -subj "/CN=127.0.0.1"
+        printf '%s\n' basicConstraints=CA:FALSE subjectAltName=IP:127.0.0.1 \
+            keyUsage=digitalSignature extendedKeyUsage=serverAuth >server.ext
+        openssl x509 -req -in server.csr -CA ca.pem -CAkey ca-key.pem -set_serial "0x$(openssl rand -hex 8)" \
+            -days 3650 -extfile server.ext -out server-cert.pem
+        rm -f server.csr server.ext
+    )
+}

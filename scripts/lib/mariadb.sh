@@ -32,26 +32,10 @@ zv_mariadb_init() {
         --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1
 }
 
-# A CA of its own and a server certificate it signed for 127.0.0.1 (an IP address in the
-# subject alternative name, so that clients can verify the host), in $1/tls. The CA's key
-# stays there too: tests may sign more with it.
+# A CA of its own and a server certificate it signed for 127.0.0.1, in $1/tls.
 zv_mariadb_tls() {
-    local dir=$1 tls=$1/tls
-    command -v openssl >/dev/null || zv_die "openssl not found: run scripts/setup"
-    mkdir -m 0700 "$tls"
-    (
-        cd "$tls"
-        openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-            -keyout ca-key.pem -out ca.pem -days 3650 -subj "/CN=zovudevoziz test CA" \
-            -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign
-        openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-            -keyout server-key.pem -out server.csr -subj "/CN=127.0.0.1"
-        printf '%s\n' basicConstraints=CA:FALSE subjectAltName=IP:127.0.0.1 \
-            keyUsage=digitalSignature extendedKeyUsage=serverAuth >server.ext
-        openssl x509 -req -in server.csr -CA ca.pem -CAkey ca-key.pem -set_serial "0x$(openssl rand -hex 8)" \
-            -days 3650 -extfile server.ext -out server-cert.pem
-        rm -f server.csr server.ext
-    ) >"$dir/tls.log" 2>&1
+    local dir=$1
+    zv_tls_certificates "$dir/tls" "zovudevoziz test CA" >"$dir/tls.log" 2>&1
 }
 
 zv_mariadb_launch() {

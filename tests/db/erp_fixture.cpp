@@ -46,6 +46,13 @@ std::string ErpConnectionString() {
     return ServerSetting("ZV_ERP_CONNECTION");
 }
 
+std::string AdoConnectionString(std::string_view login, std::string_view password) {
+    return "Provider=SQLOLEDB.1;Persist Security Info=False;Data Source=" +
+           ServerSetting("ZV_TDS_HOST") + "," + ServerSetting("ZV_TDS_PORT") +
+           ";Initial Catalog=NEGOCIO;User ID=" + std::string(login) +
+           ";Password=" + std::string(password);
+}
+
 std::string WithServer(std::string_view odbc, std::string_view host, int port) {
     std::string out;
     for (const auto& [keyword, value] : ParseOdbcConnectionString(odbc)) {
@@ -100,6 +107,10 @@ ErpSchema::ErpSchema()
     admin_.ConnectionString(connectionString_);
     Run("DROP SCHEMA IF EXISTS " + name_ + " CASCADE");
     Run("CREATE SCHEMA " + name_);
+}
+
+std::string ErpSchema::AdoConnectionString() const {
+    return test::AdoConnectionString(name_, ServerSetting("ZV_TDS_PASSWORD"));
 }
 
 ErpSchema::~ErpSchema() {

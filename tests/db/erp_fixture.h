@@ -14,6 +14,10 @@ namespace zv::test {
 // The ERP stand-in's ODBC connection string, as scripts/servers publishes it.
 std::string ErpConnectionString();
 
+// The ADO string of the TDS server in front of the stand-in, for `login` (a schema's name, or
+// "dbo" for the stand-in's own tables) with `password`.
+std::string AdoConnectionString(std::string_view login, std::string_view password);
+
 // `odbc` aimed at another server: its Server and Port replaced.
 std::string WithServer(std::string_view odbc, std::string_view host, int port);
 
@@ -33,6 +37,10 @@ class ErpSchema {
     void Run(std::string_view sql);
     // A connection string whose sessions see the schema's tables and nothing else.
     const std::string& ConnectionString() const { return connectionString_; }
+    // The same tables through the TDS server and FreeTDS: the ADO string a desktop site has in
+    // config.ini, logging in as the schema (the server's logins see the schema of their name).
+    std::string AdoConnectionString() const;
+    const std::string& Name() const { return name_; }
 
   private:
     struct Column {

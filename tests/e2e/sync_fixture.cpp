@@ -1,8 +1,10 @@
 #include "tests/e2e/sync_fixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "tests/db/production_fixture.h"
 #include "tests/support/servers.h"
@@ -16,12 +18,23 @@ void SyncTest::SetUp() {
                               "lineaspedidos", "lineaspedidostmp"}) {
         Production(std::string("delete from ") + table);
     }
-    std::ofstream(dir / "config.ini", std::ios::binary)
+    WriteConfig(ErpLine());
+}
+
+std::string SyncTest::ErpLine() const {
+    const char* link = std::getenv("ZV_TEST_ERP_LINK");
+    if (link != nullptr && std::string_view(link) == "freetds")
+        return erp.AdoConnectionString();
+    return erp.ConnectionString();
+}
+
+void SyncTest::WriteConfig(const std::string& erpLine) {
+    std::ofstream(dir / "config.ini", std::ios::binary | std::ios::trunc)
         << ServerSetting("ZV_MYSQL_HOST") << "\r\n"
         << ServerSetting("ZV_MYSQL_USER") << "\r\n"
         << ServerSetting("ZV_MYSQL_PASSWORD") << "\r\n"
         << "\r\n"
-        << erp.ConnectionString() << "\r\n";
+        << erpLine << "\r\n";
     std::filesystem::permissions(dir / "config.ini", std::filesystem::perms::owner_read |
                                                          std::filesystem::perms::owner_write);
 }

@@ -15,11 +15,18 @@
 namespace zv::test {
 
 // One ERP of its own (a schema on the stand-in), the production database emptied, and the built
-// program run headless against both.
+// program run headless against both. The program reads the ERP through psqlODBC; with
+// ZV_TEST_ERP_LINK=freetds in the environment, through FreeTDS and the TDS server in front of the
+// stand-in, with line 5 of config.ini in the ADO form a desktop site has.
 class SyncTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+
+    // Line 5 of config.ini that SetUp writes.
+    virtual std::string ErpLine() const;
+    // config.ini with the test servers' production login and `erpLine` as line 5.
+    void WriteConfig(const std::string& erpLine);
 
     // Three orders of one company in the ERP: 1001 with two pending lines (one part served),
     // 1002 with one, 990 served whole; three articles, ARA-08 named by no pending line.
