@@ -14,8 +14,13 @@ long long Run(MysqlSession& session, std::string_view statement) {
 
 bool Ask(MysqlSession& session, std::string_view query) {
     session.Execute(query);
-    const auto result = session.StoreResult();
-    return result && result->RowCount() > 0;
+    // Row by row: a guard over a whole table need not hold it. The rows after the first are
+    // passed over as the result goes.
+    const auto result = session.UseResult();
+    const bool any = result && result->HasRow();
+    if (!any && result)
+        session.CheckFetch();
+    return any;
 }
 
 }  // namespace zv::merge

@@ -64,7 +64,7 @@ TEST_F(MainWindowTest, ShowsTheStateTheLastSuccessfulCycleAndTheNextOne) {
     window.Show(ShowCommand::Normal);
     const QDateTime at(QDate(2026, 5, 4), QTime(12, 0, 5));
     SyncState state;
-    state.last = SyncState::LastCycle{at, 12, 4, 15};
+    state.last = SyncState::LastCycle{at, 12, 4, 15, {}};
     state.next = at.addSecs(10);
 
     struct Case {
