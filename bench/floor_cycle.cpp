@@ -373,9 +373,9 @@ CycleCounts FloorCycle(OdbcLink& erp, MysqlLink& production, FloorRows rows) {
     FloorBatch* batched = rows == FloorRows::OneByOne ? nullptr : &batch;
     const std::string_view begin = batched ? "START TRANSACTION" : "";
     const auto start = std::chrono::steady_clock::now();
-    counts.lines =
-        Copy(erp, production, kSnapshotTable.erpQuery, kLineColumns, begin, merge::kSnapshotClear,
-             kSnapshotTable.select, kLineAnyQuery, kLineStoredQuery, kLineInsertHead, rows, batched);
+    counts.lines = Copy(erp, production, kSnapshotTable.erpQuery, kLineColumns, begin,
+                        merge::kSnapshotClear, kSnapshotTable.select, kLineAnyQuery,
+                        kLineStoredQuery, kLineInsertHead, rows, batched);
     if (counts.lines > 0) {
         counts.articles = Guarded(production, merge::kNewArticleQuery, merge::kArticleInsert);
         production.Run(merge::kArticleDescriptionUpdate);

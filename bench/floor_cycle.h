@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sync/cycle_report.h"
 #include "db/production/production_connection.h"
+#include "sync/cycle_report.h"
 
 namespace zv::bench {
 

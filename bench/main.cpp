@@ -1,14 +1,12 @@
-// zv-bench: the program's cycle against the floor of the raw client interfaces, and its
-// resident memory over many cycles. Needs the private servers (scripts/bench starts them).
+// zv-bench: the program's cycles against the floor of the raw client interfaces, and its
+// memory. Needs the private servers (scripts/bench starts them).
 
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -16,106 +14,26 @@
 #include "bench/measure.h"
 #include "bench/mysql_link.h"
 #include "bench/odbc.h"
+#include "bench/options.h"
 #include "platform/error.h"
 
 namespace zv::bench {
 
 namespace {
 
-constexpr double kMostRatio = 1.15;
+constexpr double kMostRatio = 1.10;
 // Statements to the production server: a fixed handful a cycle, and one per this many rows.
 constexpr long long kFixedStatements = 20;
 constexpr long long kRowsPerStatement = 500;
 constexpr long kMostGrowthKiB = 2048;
-// Steady state: an unchanged cycle writes no row and at most this much redo, in at most this
-// share of a first cycle; k changed lines write at most this many rows a line.
+// Steady state: an unchanged cycle writes no row and at most this much redo, and takes at most
+// this ratio of the floor's unchanged cycle (the median of the pairs); k changed lines write at
+// most this many rows a line.
 constexpr long long kMostUnchangedRedo = 256 * 1024;
-constexpr double kMostUnchangedShare = 1.0 / 3.0;
+constexpr double kMostUnchangedRatio = 1.15;
 constexpr long long kMostRowsPerChange = 4;
-
-struct Options {
-    std::vector<int> lines{1000, 10000, 50000};
-    int repeat = 7;
-    int checkLines = 200;
-    int memoryLines = 300;
-    int memoryCycles = 1000;
-    int steadyLines = 10000;
-    bool relaxed = false;
-    bool verbose = false;
-    std::string program;
-};
-
-int Whole(std::string_view text, std::string_view option) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 1)
-        throw Error("option " + std::string(option) + " needs whole numbers from 1");
-    return value;
-}
-
-constexpr const char* kUsage = R"(Usage: zv-bench [OPTION]...
-Times one cycle of zovudevoziz against the floor of the raw ODBC and MariaDB client calls, and
-watches its resident memory over many cycles. The servers come from the environment that
-`scripts/servers start` writes.
-
-  --lines N,N,...       pending lines of each speed measurement (default 1000,10000,50000)
-  --repeat N            measurements of each, at least (default 7; short ones get more
-                        up to 20 s' worth)
-  --check-lines N       pending lines of the statement comparison (default 200)
-  --memory-lines N      pending lines of the memory run (default 300)
-  --memory-cycles N     cycles of the memory run (default 1000)
-  --steady-lines N      pending lines of the steady-state runs (default 10000, at least 150)
-  --relaxed             let the server flush its log about once a second instead of at
-                        every commit (its default, which the measurement keeps otherwise)
-  --verbose             also show every single measurement
-  --program PATH        the program (default: zovudevoziz beside zv-bench)
-)";
-
-Options Parse(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&]() -> std::string_view {
-            if (i + 1 >= argc)
-                throw Error("option " + std::string(arg) + " needs a value");
-            return argv[++i];
-        };
-        if (arg == "--lines") {
-            options.lines.clear();
-            for (std::string_view list = value();;) {
-                const auto comma = list.find(',');
-                options.lines.push_back(Whole(list.substr(0, comma), arg));
-                if (comma == std::string_view::npos)
-                    break;
-                list.remove_prefix(comma + 1);
-            }
-        } else if (arg == "--repeat") {
-            options.repeat = Whole(value(), arg);
-        } else if (arg == "--check-lines") {
-            options.checkLines = Whole(value(), arg);
-        } else if (arg == "--memory-lines") {
-            options.memoryLines = Whole(value(), arg);
-        } else if (arg == "--memory-cycles") {
-            options.memoryCycles = Whole(value(), arg);
-        } else if (arg == "--steady-lines") {
-            options.steadyLines = Whole(value(), arg);
-        } else if (arg == "--verbose") {
-            options.verbose = true;
-        } else if (arg == "--relaxed") {
-            options.relaxed = true;
-        } else if (arg == "--program") {
-            options.program = value();
-        } else if (arg == "--help") {
-            std::cout << kUsage;
-            std::exit(0);
-        } else {
-            throw Error("unknown option " + std::string(arg) + "; see --help");
-        }
-    }
-    if (options.memoryCycles < 11)
-        throw Error("option --memory-cycles needs at least 11");
-    return options;
-}
+// Peak resident memory of a first and of an unchanged cycle.
+constexpr long kMostPeakKiB = 50 * 1024;
 
 // A private directory, removed with everything in it.
 class WorkDir {
@@ -183,76 +101,26 @@ void PrintSteady(const char* name, const SteadyCycle& c) {
                 c.counts.staging.rewritten || c.counts.snapshot.rewritten ? "  rewritten" : "");
 }
 
-bool ReportSteady(const Steady& s) {
-    std::printf(
-        "\nsteady state (%d pending lines; the fastest of the runs; the production server's "
-        "Handler_* counters; kept/deleted/inserted as --verbose tells them):\n",
-        s.lines);
-    std::printf("%-12s %8s %9s %9s %9s %9s %9s   %-20s %s\n", "cycle", "ms", "redo KiB", "write",
-                "delete", "update", "tmp_write", "pedidospendientes", "pedidostmp");
-    PrintSteady("first", s.first);
-    PrintSteady("unchanged", s.unchanged);
-    PrintSteady((std::to_string(s.changed) + " changed").c_str(), s.after);
-
-    const auto& u = s.unchanged.writes;
-    const bool noRow = u.handlerWrite == 0 && u.handlerDelete == 0;
-    const bool littleRedo = u.redoBytes <= kMostUnchangedRedo;
-    const double share = Ms(s.unchanged.counts.duration) / Ms(s.first.counts.duration);
-    const bool quick = share <= kMostUnchangedShare;
-    const auto& a = s.after.writes;
-    const long long written = a.handlerWrite + a.handlerDelete;
-    const bool few = written <= kMostRowsPerChange * s.changed;
-    std::printf(
-        "unchanged: no row inserted or deleted %s; redo %.1f KiB (target <= %lld)%s; %.3f of "
-        "the first cycle (target <= %.3f)%s\n",
-        noRow ? "yes" : "NO", static_cast<double>(u.redoBytes) / 1024.0, kMostUnchangedRedo / 1024,
-        littleRedo ? "" : "  over target", share, kMostUnchangedShare,
-        quick ? "" : "  over target");
-    const double floorShare = Ms(s.unchangedFloor.duration) / Ms(s.firstFloor.duration);
-    std::printf(
-        "floor: first cycle %.0f ms, unchanged cycle %.0f ms (the ERP reads, both tables read "
-        "back, the merges; no write), %.3f of its first; the program's unchanged cycle is %.3f "
-        "of the floor's\n",
-        Ms(s.firstFloor.duration), Ms(s.unchangedFloor.duration), floorShare,
-        Ms(s.unchanged.counts.duration) / Ms(s.unchangedFloor.duration));
-    std::printf("%d changed lines: %lld rows inserted and deleted (target <= %lld)%s\n", s.changed,
-                written, kMostRowsPerChange * s.changed, few ? "" : "  over target");
+void PrintPair(const CycleCounts& cycle, const CycleCounts& floor) {
+    std::printf("%8s %8s %10.0f %10.1f %7.3f\n", "", "", Ms(cycle.duration), Ms(floor.duration),
+                Ms(cycle.duration) / Ms(floor.duration));
     std::fflush(stdout);
-    return noRow && littleRedo && quick && few;
 }
 
-int Run(const Options& options, const std::string& program) {
-    WorkDir work;
-    const BenchSetup setup = BenchSetup::FromEnvironment(program, work.Path());
-    MysqlLink admin(setup.mysql);
-    OdbcLink erp(setup.erpConnection);
-    CommitFlush flush(admin, options.relaxed);
-    const Links links{admin, erp};
-    bool met = true;
-
-    std::printf("zovudevoziz cycle against the floor (raw ODBC row arrays, raw MariaDB client)\n");
+bool ReportSpeed(const Options& options, const BenchSetup& setup, Links links) {
     std::printf(
-        "server: innodb_flush_log_at_trx_commit=%s; at least %d pairs; target: the median ratio "
-        "of a cycle to the floor run right after it <= %.2f; statements <= %lld + 1 per %lld "
-        "rows\n\n",
-        flush.Now().c_str(), options.repeat, kMostRatio, kFixedStatements, kRowsPerStatement);
-    const std::size_t statements = CheckSameStatements(setup, links, options.checkLines);
-    std::printf(
-        "statements: the program and the floor sent the same %zu statements, byte for "
-        "byte (%d pending lines, server general log)\n\n",
-        statements, options.checkLines);
-
+        "\nfirst cycle from empty tables: at least %d pairs; target: the median ratio of a cycle "
+        "to the floor run right after it <= %.2f; statements <= %lld + 1 per %lld rows\n",
+        options.repeat, kMostRatio, kFixedStatements, kRowsPerStatement);
     std::printf("%8s %8s %10s %10s %7s %7s %14s %11s %12s\n", "lines", "headers", "cycle ms",
                 "floor ms", "best", "median", "row floor ms", "statements", "most allowed");
     std::fflush(stdout);
+    bool met = true;
     for (const int lines : options.lines) {
         const Speed s = MeasureSpeed(setup, links, lines, options.repeat,
                                      [&](const CycleCounts& cycle, const CycleCounts& floor) {
-                                         if (options.verbose) {
-                                             std::printf("%8s %8s %10.0f %10.1f %7.3f\n", "", "",
-                                                         Ms(cycle.duration), Ms(floor.duration),
-                                                         Ms(cycle.duration) / Ms(floor.duration));
-                                         }
+                                         if (options.verbose)
+                                             PrintPair(cycle, floor);
                                      });
         const double cycle = Ms(s.cycle.duration);
         const double floor = Ms(s.floor.duration);
@@ -268,19 +136,125 @@ int Run(const Options& options, const std::string& program) {
                     fast ? "" : "  ratio over target", few ? "" : "  statements over target");
         std::fflush(stdout);
     }
+    return met;
+}
 
-    met = ReportSteady(MeasureSteady(setup, links, options.steadyLines, options.repeat)) && met;
+bool ReportSteady(const Options& options, const BenchSetup& setup, Links links) {
+    std::printf(
+        "\nsteady state (%d pending lines, %d rounds; the fastest of the runs; the production "
+        "server's Handler_* counters; kept/deleted/inserted as --verbose tells them):\n",
+        options.steadyLines, options.repeat);
+    if (options.verbose)
+        std::printf("each unchanged cycle and the floor's unchanged cycle right after it:\n");
+    std::fflush(stdout);
+    const Steady s = MeasureSteady(setup, links, options.steadyLines, options.repeat,
+                                   [&](const CycleCounts& cycle, const CycleCounts& floor) {
+                                       if (options.verbose)
+                                           PrintPair(cycle, floor);
+                                   });
+    std::printf("%-12s %8s %9s %9s %9s %9s %9s   %-20s %s\n", "cycle", "ms", "redo KiB", "write",
+                "delete", "update", "tmp_write", "pedidospendientes", "pedidostmp");
+    PrintSteady("first", s.first);
+    PrintSteady("unchanged", s.unchanged);
+    PrintSteady((std::to_string(s.changed) + " changed").c_str(), s.after);
 
+    const auto& u = s.unchanged.writes;
+    const bool noRow = u.handlerWrite == 0 && u.handlerDelete == 0;
+    const bool littleRedo = u.redoBytes <= kMostUnchangedRedo;
+    const double median = Median(s.unchangedRatios);
+    const bool quick = median <= kMostUnchangedRatio;
+    const auto& a = s.after.writes;
+    const long long written = a.handlerWrite + a.handlerDelete;
+    const bool few = written <= kMostRowsPerChange * s.changed;
+    std::printf("unchanged: no row inserted or deleted %s; redo %.1f KiB (target <= %lld)%s\n",
+                noRow ? "yes" : "NO", static_cast<double>(u.redoBytes) / 1024.0,
+                kMostUnchangedRedo / 1024, littleRedo ? "" : "  over target");
+    std::printf(
+        "unchanged against the floor's unchanged cycle (the ERP reads, both tables read back, "
+        "the merges; no write) run right after it: median ratio %.3f over %zu pairs (target <= "
+        "%.2f)%s; fastest %.0f ms and %.0f ms, best %.3f\n",
+        median, s.unchangedRatios.size(), kMostUnchangedRatio, quick ? "" : "  over target",
+        Ms(s.unchanged.counts.duration), Ms(s.unchangedFloor.duration),
+        Ms(s.unchanged.counts.duration) / Ms(s.unchangedFloor.duration));
+    std::printf(
+        "share of the first cycle: the program's unchanged cycle %.3f of its first, the floor's "
+        "%.3f of its first (%.0f ms)\n",
+        Ms(s.unchanged.counts.duration) / Ms(s.first.counts.duration),
+        Ms(s.unchangedFloor.duration) / Ms(s.firstFloor.duration), Ms(s.firstFloor.duration));
+    std::printf("an unchanged cycle in a running program (its second): %.0f ms, CPU time %.0f ms\n",
+                Ms(s.running.duration), Ms(s.runningCpu));
+    std::printf("%d changed lines: %lld rows inserted and deleted (target <= %lld)%s\n", s.changed,
+                written, kMostRowsPerChange * s.changed, few ? "" : "  over target");
+    std::fflush(stdout);
+    return noRow && littleRedo && quick && few;
+}
+
+bool ReportPeaks(const Options& options, const BenchSetup& setup, Links links) {
+    std::printf(
+        "\npeak memory (VmHWM; %d pending lines; a process of its own for each, read after its "
+        "first cycle):\n",
+        options.peakLines);
+    std::fflush(stdout);
+    const Peaks p = MeasurePeaks(setup, links, options.peakLines);
+    const auto line = [](const char* what, long kib, bool target) {
+        std::printf("  %-48s %8ld KiB", what, kib);
+        if (target)
+            std::printf(" (target <= %ld)%s", kMostPeakKiB,
+                        kib <= kMostPeakKiB ? "" : "  over target");
+        std::printf("\n");
+    };
+    line("nothing pending: the process's own size", p.idleKiB, false);
+    line("a first cycle from empty tables", p.firstKiB, true);
+    line("an unchanged cycle after it, in a fresh process", p.unchangedKiB, true);
+    std::printf("  its next cycle, unchanged as well: %.0f ms, CPU time %.0f ms\n",
+                Ms(p.running.duration), Ms(p.runningCpu));
+    std::fflush(stdout);
+    return p.firstKiB <= kMostPeakKiB && p.unchangedKiB <= kMostPeakKiB;
+}
+
+bool ReportGrowth(const Options& options, const BenchSetup& setup, Links links) {
     const int early = 10;
     const Memory m = MeasureMemory(setup, links, options.memoryLines, early, options.memoryCycles);
     const long growth = m.lateKiB - m.earlyKiB;
-    met = met && growth <= kMostGrowthKiB;
     std::printf(
         "\nmemory (%d pending lines, cycles 1 ms apart): VmRSS after cycle %d: %ld KiB, "
         "after cycle %d: %ld KiB, difference %+ld KiB (target <= %ld)%s\n",
         options.memoryLines, early, m.earlyKiB, options.memoryCycles, m.lateKiB, growth,
         kMostGrowthKiB, growth <= kMostGrowthKiB ? "" : "  over target");
-    std::printf("\n%s\n", met ? "all targets met" : "TARGET MISSED");
+    std::fflush(stdout);
+    return growth <= kMostGrowthKiB;
+}
+
+int Run(const Options& options, const std::string& program) {
+    WorkDir work;
+    const BenchSetup setup = BenchSetup::FromEnvironment(program, work.Path());
+    MysqlLink admin(setup.mysql);
+    OdbcLink erp(setup.erpConnection);
+    CommitFlush flush(admin, options.relaxed);
+    const Links links{admin, erp};
+    bool met = true;
+
+    std::printf(
+        "zovudevoziz against the floor (raw ODBC row arrays, raw MariaDB client); server: "
+        "innodb_flush_log_at_trx_commit=%s\n",
+        flush.Now().c_str());
+    if (options.Runs(Part::Statements)) {
+        const std::size_t statements = CheckSameStatements(setup, links, options.checkLines);
+        std::printf(
+            "\nstatements: the program and the floor sent the same %zu statements, byte for "
+            "byte (%d pending lines, server general log)\n",
+            statements, options.checkLines);
+    }
+    if (options.Runs(Part::Speed))
+        met = ReportSpeed(options, setup, links) && met;
+    if (options.Runs(Part::Steady))
+        met = ReportSteady(options, setup, links) && met;
+    if (options.Runs(Part::Peak))
+        met = ReportPeaks(options, setup, links) && met;
+    if (options.Runs(Part::Growth))
+        met = ReportGrowth(options, setup, links) && met;
+    std::printf("\n%s%s\n", met ? "all targets met" : "TARGET MISSED",
+                options.RunsAll() ? "" : " (of the parts run)");
     return met ? 0 : 1;
 }
 
@@ -290,7 +264,7 @@ int Run(const Options& options, const std::string& program) {
 
 int main(int argc, char** argv) {
     try {
-        const auto options = zv::bench::Parse(argc, argv);
+        const auto options = zv::bench::ParseOptions(argc, argv);
         std::string program = options.program;
         if (program.empty()) {
             program = (std::filesystem::canonical("/proc/self/exe").parent_path() / "zovudevoziz")

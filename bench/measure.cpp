@@ -7,7 +7,9 @@
 #include "bench/erp_orders.h"
 #include "bench/mysql_link.h"
 #include "bench/odbc.h"
+#include "bench/process_usage.h"
 #include "bench/program_run.h"
+#include "bench/sampled_run.h"
 #include "bench/statement_log.h"
 #include "platform/error.h"
 #include "sync/merge_statements.h"
@@ -116,6 +118,21 @@ void ChangeTenLines(OdbcLink& erp) {
         "('EMP01', 'A', 2024, 11, 70, '')");
 }
 
+// Long enough between the cycles of a sampled run for reading /proc after a cycle's line,
+// before the next cycle begins: a cycle that writes starts the interval afresh at its end.
+constexpr int kSampledInterval = 2000;
+
+// A cycle that found every row in place: it inserted and deleted nothing and added nothing.
+void CheckUnchanged(const CycleCounts& cycle) {
+    const auto untouched = [](const TableCounts& t) { return t.deleted == 0 && t.inserted == 0; };
+    if (!untouched(cycle.snapshot) || !untouched(cycle.staging) || cycle.articles != 0 ||
+        cycle.orders != 0 || cycle.orderLines != 0) {
+        throw Error("an unchanged cycle changed rows: " + std::to_string(cycle.snapshot.deleted) +
+                    " deleted, " + std::to_string(cycle.snapshot.inserted) +
+                    " inserted in pedidospendientes");
+    }
+}
+
 void KeepFastest(SteadyCycle& best, const SteadyCycle& run, bool first) {
     if (first || run.counts.duration < best.counts.duration)
         best = run;
@@ -128,22 +145,44 @@ void KeepFastest(CycleCounts& best, const CycleCounts& run, bool first) {
 
 }  // namespace
 
-Steady MeasureSteady(const BenchSetup& setup, Links links, int lines, int repeat) {
+Steady MeasureSteady(
+    const BenchSetup& setup, Links links, int lines, int repeat,
+    const std::function<void(const CycleCounts& cycle, const CycleCounts& floor)>& eachUnchanged) {
     if (lines < 150)
         throw Error("the steady state needs at least 150 pending lines");
     Steady steady;
     steady.lines = lines;
     steady.changed = kChangedLines;
+    const int pairsPerRound = (kLeastUnchangedPairs + repeat - 1) / repeat;
     for (int i = 0; i < repeat; ++i) {
         LoadErpOrders(links.erp, lines);
         ResetProduction(links.admin);
         KeepFastest(steady.firstFloor, FreshFloorCycle(setup, FloorRows::Batched), i == 0);
         ResetProduction(links.admin);
         KeepFastest(steady.first, CountedCycle(setup, links.admin), i == 0);
-        WriteOutDirtyPages(links.admin);
-        KeepFastest(steady.unchanged, CountedCycle(setup, links.admin), i == 0);
-        WriteOutDirtyPages(links.admin);
-        KeepFastest(steady.unchangedFloor, FreshFloorCycle(setup, FloorRows::Unchanged), i == 0);
+        for (int pair = 0; pair < pairsPerRound; ++pair) {
+            WriteOutDirtyPages(links.admin);
+            const SteadyCycle unchanged = CountedCycle(setup, links.admin);
+            WriteOutDirtyPages(links.admin);
+            const CycleCounts floor = FreshFloorCycle(setup, FloorRows::Unchanged);
+            CheckUnchanged(unchanged.counts);
+            CheckSameWork(unchanged.counts, floor);
+            steady.unchangedRatios.push_back(
+                static_cast<double>(unchanged.counts.duration.count()) /
+                static_cast<double>(floor.duration.count()));
+            if (eachUnchanged)
+                eachUnchanged(unchanged.counts, floor);
+            const bool firstPair = i == 0 && pair == 0;
+            KeepFastest(steady.unchanged, unchanged, firstPair);
+            KeepFastest(steady.unchangedFloor, floor, firstPair);
+        }
+        if (i == 0) {
+            WriteOutDirtyPages(links.admin);
+            const auto samples = SampledRun(setup, 3, kSampledInterval);
+            CheckUnchanged(samples[1].line.counts);
+            steady.running = samples[1].line.counts;
+            steady.runningCpu = samples[1].cpu - samples[0].cpu;
+        }
         ChangeTenLines(links.erp);
         WriteOutDirtyPages(links.admin);
         KeepFastest(steady.after, CountedCycle(setup, links.admin), i == 0);
@@ -250,6 +289,33 @@ Memory MeasureMemory(const BenchSetup& setup, Links links, int lines, int early,
     if (last < late + 1)
         throw Error("the program ended after " + std::to_string(last) + " completed cycles");
     return memory;
+}
+
+Peaks MeasurePeaks(const BenchSetup& setup, Links links, int lines) {
+    Peaks peaks;
+    peaks.lines = lines;
+    LoadErpOrders(links.erp, 0);
+    ResetProduction(links.admin);
+    peaks.idleKiB = SampledRun(setup, 2, kSampledInterval).front().peakKiB;
+
+    LoadErpOrders(links.erp, lines);
+    ResetProduction(links.admin);
+    const CycleSample first = SampledRun(setup, 2, kSampledInterval).front();
+    if (first.line.counts.lines != lines || first.line.counts.snapshot.inserted != lines) {
+        throw Error("the first cycle inserted " +
+                    std::to_string(first.line.counts.snapshot.inserted) + " of " +
+                    std::to_string(lines) + " pending lines");
+    }
+    peaks.firstKiB = first.peakKiB;
+
+    WriteOutDirtyPages(links.admin);
+    const auto unchanged = SampledRun(setup, 3, kSampledInterval);
+    for (const CycleSample& sample : unchanged)
+        CheckUnchanged(sample.line.counts);
+    peaks.unchangedKiB = unchanged[0].peakKiB;
+    peaks.running = unchanged[1].line.counts;
+    peaks.runningCpu = unchanged[1].cpu - unchanged[0].cpu;
+    return peaks;
 }
 
 }  // namespace zv::bench

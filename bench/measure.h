@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -65,14 +66,25 @@ struct Steady {
     // both tables back, the merges), no writes, and nothing done to a row but fetching it.
     CycleCounts firstFloor;
     CycleCounts unchangedFloor;
+    // Of each unchanged cycle of the program to the floor's unchanged cycle run right after it.
+    std::vector<double> unchangedRatios;
+    // The second cycle of a program left running on the unchanged tables, and its CPU time.
+    CycleCounts running;
+    std::chrono::microseconds runningCpu{0};
 };
 
-// The steady state on `lines` pending lines: a first cycle from empty production tables, a
-// cycle with the ERP unchanged, and one after ten lines changed (served, a new quantity, a
-// renamed customer, new), each with the server's writes; beside the first two, the floor's.
-// Best time of `repeat` runs; the server writes out its dirty pages before each cycle, as it
-// does between two cycles of a running program.
-Steady MeasureSteady(const BenchSetup& setup, Links links, int lines, int repeat);
+// The steady state on `lines` pending lines, in `repeat` rounds: a first cycle from empty
+// production tables, unchanged cycles each with the floor's unchanged cycle right after it (at
+// least kLeastUnchangedPairs pairs in all, spread evenly over the rounds), and a cycle after
+// ten lines changed (served, a new quantity, a renamed customer, new), each with the server's
+// writes; the floor's batched first cycle beside the first. Fastest time of each kind; the
+// server writes out its dirty pages before each cycle, as it does between two cycles of a
+// running program. The first round also runs the program for three cycles on the unchanged
+// tables and samples its CPU time over the second.
+constexpr int kLeastUnchangedPairs = 15;
+Steady MeasureSteady(const BenchSetup& setup, Links links, int lines, int repeat,
+                     const std::function<void(const CycleCounts& cycle, const CycleCounts& floor)>&
+                         eachUnchanged = {});
 
 struct Memory {
     long earlyKiB = 0;  // resident after cycle `early`
@@ -82,5 +94,19 @@ struct Memory {
 // The program's resident memory after cycle `early` and after cycle `late`, running cycles 1 ms
 // apart on `lines` pending lines.
 Memory MeasureMemory(const BenchSetup& setup, Links links, int lines, int early, int late);
+
+// The program's peak resident memory (VmHWM), each in a process of its own, read after its
+// first cycle while it waits 2 s for the next.
+struct Peaks {
+    int lines = 0;
+    long idleKiB = 0;       // the ERP with no pending line: the process's own size
+    long firstKiB = 0;      // a first cycle of `lines` pending lines from empty tables
+    long unchangedKiB = 0;  // an unchanged cycle after it, in a fresh process
+    // That process's second cycle, unchanged as well, and its CPU time.
+    CycleCounts running;
+    std::chrono::microseconds runningCpu{0};
+};
+
+Peaks MeasurePeaks(const BenchSetup& setup, Links links, int lines);
 
 }  // namespace zv::bench

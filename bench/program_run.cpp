@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "platform/error.h"
 
@@ -127,16 +126,6 @@ std::vector<std::string> RunProgram(const std::string& executable,
         throw Error(text);
     }
     return lines;
-}
-
-long ResidentKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    throw Error("no VmRSS for process " + std::to_string(pid));
 }
 
 }  // namespace zv::bench

@@ -15,7 +15,4 @@ std::vector<std::string> RunProgram(const std::string& executable,
                                     const std::vector<std::string>& args,
                                     const std::function<void(const std::string&, pid_t)>& onLine);
 
-// The resident set of a running process in KiB (VmRSS of /proc/<pid>/status).
-long ResidentKiB(pid_t pid);
-
 }  // namespace zv::bench

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+
+namespace zv::bench {
+
+// What a running process uses, from /proc: read it before the process is reaped.
+
+// Its resident set in KiB (VmRSS).
+long ResidentKiB(pid_t pid);
+
+// The most it has been resident at once since it started, in KiB (VmHWM).
+long PeakResidentKiB(pid_t pid);
+
+// User and system time of all its threads so far (utime + stime), in clock ticks of 10 ms.
+std::chrono::microseconds CpuTime(pid_t pid);
+
+}  // namespace zv::bench
