@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -34,7 +35,22 @@ BenchSetup BenchSetup::FromEnvironment(std::string program, std::string workDir)
     setup.mysql.password = Setting("ZV_MYSQL_PASSWORD");
     setup.mysqlLibrary = Setting("ZV_MYSQL_LIBRARY");
     setup.erpConnection = Setting("ZV_ERP_CONNECTION");
+    setup.WriteConfig();
+    return setup;
+}
 
+BenchSetup BenchSetup::ChunkedErp() const {
+    BenchSetup chunked = *this;
+    chunked.erpConnection += ";UseDeclareFetch=1;Fetch=1000";
+    chunked.workDir += "/chunked-erp";
+    if (::mkdir(chunked.workDir.c_str(), 0700) != 0 && errno != EEXIST)
+        throw Error("cannot make " + chunked.workDir);
+    chunked.WriteConfig();
+    return chunked;
+}
+
+void BenchSetup::WriteConfig() const {
+    const BenchSetup& setup = *this;
     const std::string config = setup.workDir + "/config.ini";
     std::ofstream out(config, std::ios::binary | std::ios::trunc);
     ::chmod(config.c_str(), 0600);
@@ -45,7 +61,6 @@ BenchSetup BenchSetup::FromEnvironment(std::string program, std::string workDir)
         << setup.erpConnection << "\r\n";
     if (!out.flush())
         throw Error("cannot write " + config);
-    return setup;
 }
 
 std::vector<std::string> BenchSetup::ProgramArgs(int cycles, int interval) const {

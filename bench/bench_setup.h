@@ -19,6 +19,14 @@ struct BenchSetup {
     // Reads the environment and writes config.ini into `workDir`.
     static BenchSetup FromEnvironment(std::string program, std::string workDir);
 
+    // The same with the ERP read in chunks, as a site's driver reads SQL Server (FreeTDS
+    // streams the rows), where psqlODBC by default holds a whole result before the first row:
+    // config.ini in a folder of its own below `workDir`.
+    BenchSetup ChunkedErp() const;
+
+    // Writes config.ini into `workDir`.
+    void WriteConfig() const;
+
     // Arguments of a headless run with a summary line per cycle.
     std::vector<std::string> ProgramArgs(int cycles, int interval) const;
 };

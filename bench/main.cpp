@@ -192,7 +192,7 @@ bool ReportSteady(const Options& options, const BenchSetup& setup, Links links) 
 bool ReportPeaks(const Options& options, const BenchSetup& setup, Links links) {
     std::printf(
         "\npeak memory (VmHWM; %d pending lines; a process of its own for each, read after its "
-        "first cycle):\n",
+        "first cycle; the ERP driver reading in chunks, UseDeclareFetch=1):\n",
         options.peakLines);
     std::fflush(stdout);
     const Peaks p = MeasurePeaks(setup, links, options.peakLines);
@@ -208,6 +208,7 @@ bool ReportPeaks(const Options& options, const BenchSetup& setup, Links links) {
     line("an unchanged cycle after it, in a fresh process", p.unchangedKiB, true);
     std::printf("  its next cycle, unchanged as well: %.0f ms, CPU time %.0f ms\n",
                 Ms(p.running.duration), Ms(p.runningCpu));
+    line("the unchanged cycle, psqlODBC holding whole results", p.unchangedFullResultsKiB, false);
     std::fflush(stdout);
     return p.firstKiB <= kMostPeakKiB && p.unchangedKiB <= kMostPeakKiB;
 }

@@ -291,9 +291,10 @@ Memory MeasureMemory(const BenchSetup& setup, Links links, int lines, int early,
     return memory;
 }
 
-Peaks MeasurePeaks(const BenchSetup& setup, Links links, int lines) {
+Peaks MeasurePeaks(const BenchSetup& fullResults, Links links, int lines) {
     Peaks peaks;
     peaks.lines = lines;
+    const BenchSetup setup = fullResults.ChunkedErp();
     LoadErpOrders(links.erp, 0);
     ResetProduction(links.admin);
     peaks.idleKiB = SampledRun(setup, 2, kSampledInterval).front().peakKiB;
@@ -315,6 +316,7 @@ Peaks MeasurePeaks(const BenchSetup& setup, Links links, int lines) {
     peaks.unchangedKiB = unchanged[0].peakKiB;
     peaks.running = unchanged[1].line.counts;
     peaks.runningCpu = unchanged[1].cpu - unchanged[0].cpu;
+    peaks.unchangedFullResultsKiB = SampledRun(fullResults, 2, kSampledInterval).front().peakKiB;
     return peaks;
 }
 

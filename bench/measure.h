@@ -96,12 +96,15 @@ struct Memory {
 Memory MeasureMemory(const BenchSetup& setup, Links links, int lines, int early, int late);
 
 // The program's peak resident memory (VmHWM), each in a process of its own, read after its
-// first cycle while it waits 2 s for the next.
+// first cycle while it waits 2 s for the next. The ERP stand-in's driver reads in chunks, as a
+// site's does; the unchanged cycle is measured once more with the driver's default as well.
 struct Peaks {
     int lines = 0;
     long idleKiB = 0;       // the ERP with no pending line: the process's own size
     long firstKiB = 0;      // a first cycle of `lines` pending lines from empty tables
     long unchangedKiB = 0;  // an unchanged cycle after it, in a fresh process
+    // The same cycle with psqlODBC's default, which holds a whole result in the driver.
+    long unchangedFullResultsKiB = 0;
     // That process's second cycle, unchanged as well, and its CPU time.
     CycleCounts running;
     std::chrono::microseconds runningCpu{0};

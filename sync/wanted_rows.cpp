@@ -16,9 +16,9 @@ constexpr std::size_t kChunkBytes = 256 * 1024;
 }  // namespace
 
 std::string_view WantedRows::Cell(std::size_t row, std::size_t column) const {
-    const RowAt& at = rows_[row];
-    const std::uint32_t begin = column == 0 ? 0 : ends_[at.endsAt + column - 1];
-    return {at.bytes + begin, ends_[at.endsAt + column] - begin};
+    const std::uint16_t* ends = ends_.data() + row * width_;
+    const std::uint16_t begin = column == 0 ? 0 : ends[column - 1];
+    return {rows_[row] + begin, static_cast<std::size_t>(ends[column] - begin)};
 }
 
 std::string& WantedRows::Begin() {
@@ -28,12 +28,16 @@ std::string& WantedRows::Begin() {
 }
 
 void WantedRows::EndCell() {
-    if (building_.size() > UINT32_MAX)
-        throw Error("A row of more than 4 GiB cannot be written");
-    buildingEnds_.push_back(static_cast<std::uint32_t>(building_.size()));
+    // Text is cut to its column's size long before: no table of the program comes near this.
+    if (building_.size() > UINT16_MAX)
+        throw Error("A row of more than 64 KiB cannot be written");
+    buildingEnds_.push_back(static_cast<std::uint16_t>(building_.size()));
 }
 
 void WantedRows::Commit() {
+    if (buildingEnds_.size() != width_)
+        throw Error("A wanted row of " + std::to_string(buildingEnds_.size()) + " cells where " +
+                    std::to_string(width_) + " are wanted");
     const std::size_t bytes = building_.size();
     if (chunks_.empty() || chunkUsed_ + bytes > chunkSize_) {
         chunkSize_ = std::max(kChunkBytes, bytes);
@@ -44,7 +48,7 @@ void WantedRows::Commit() {
     if (bytes > 0)
         std::memcpy(at, building_.data(), bytes);
     chunkUsed_ += bytes;
-    rows_.push_back({at, ends_.size()});
+    rows_.push_back(at);
     ends_.insert(ends_.end(), buildingEnds_.begin(), buildingEnds_.end());
     building_.clear();
     buildingEnds_.clear();

@@ -11,7 +11,8 @@ namespace zv {
 
 // The rows a table is to hold, each cell in the form a read of the column gives it back: text as
 // its UTF-8, whole numbers as their digits, numbers as their literal, days as YYYY-MM-DD. Cells
-// are kept as bytes back to back in large chunks, a few bytes of bookkeeping a cell.
+// are kept as bytes back to back in large chunks, with two bytes of bookkeeping a cell and a
+// pointer a row.
 class WantedRows {
   public:
     explicit WantedRows(std::size_t width) : width_(width) {}
@@ -31,19 +32,14 @@ class WantedRows {
     void Clear();
 
   private:
-    struct RowAt {
-        const char* bytes;
-        std::size_t endsAt;  // in ends_: the first of this row's cell ends
-    };
-
     std::size_t width_;
     std::vector<std::unique_ptr<char[]>> chunks_;
     std::size_t chunkUsed_ = 0;
     std::size_t chunkSize_ = 0;
-    std::vector<RowAt> rows_;
-    std::vector<std::uint32_t> ends_;  // of each cell, from the start of its row
+    std::vector<const char*> rows_;    // where each row's bytes start
+    std::vector<std::uint16_t> ends_;  // of each cell, from the start of its row; width_ a row
     std::string building_;
-    std::vector<std::uint32_t> buildingEnds_;
+    std::vector<std::uint16_t> buildingEnds_;
 };
 
 }  // namespace zv
