@@ -16,6 +16,11 @@
 namespace zv::test {
 namespace {
 
+// The production server as the status names it.
+std::string Node() {
+    return ServerSetting("ZV_MYSQL_HOST") + ":" + ServerSetting("ZV_MYSQL_PORT");
+}
+
 using namespace std::chrono_literals;
 using app::test::ChildProcess;
 
@@ -113,9 +118,9 @@ TEST_F(ServiceTest, ReportsReadyStatusPingsAndStopping) {
     }
     EXPECT_TRUE(statuses[0].starts_with("STATUS=running a cycle; last cycle: none yet"))
         << statuses[0];
-    EXPECT_NE(statuses[1].find(", 1 lines and 1 headers read, 3 rows added; "), std::string::npos)
+    EXPECT_NE(statuses[1].find(", 1 lines and 1 headers read, 3 rows added, on " + Node() + "; "), std::string::npos)
         << statuses[1];
-    EXPECT_NE(statuses[3].find(", 1 lines and 1 headers read, 0 rows added; "), std::string::npos)
+    EXPECT_NE(statuses[3].find(", 1 lines and 1 headers read, 0 rows added, on " + Node() + "; "), std::string::npos)
         << statuses[3];
 
     program.Signal(SIGTERM);
@@ -187,7 +192,8 @@ TEST_F(ServiceTest, AFailingCycleIsRetriedWithPingsGoingOnAndTheSameProcessRepai
     restore();
     const auto repaired = supervisor.Until(kWaiting, 60s);
     ASSERT_FALSE(repaired.empty());
-    EXPECT_NE(repaired.back().find(", 3 lines and 3 headers read, 2 rows added; next cycle at "),
+    EXPECT_NE(repaired.back().find(", 3 lines and 3 headers read, 2 rows added, on " + Node() +
+                                   "; next cycle at "),
               std::string::npos)
         << Joined(repaired);
     program.Signal(SIGTERM);
