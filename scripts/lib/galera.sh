@@ -292,7 +292,8 @@ zv_galera_revive() {
 zv_galera_sst_account_sql() {
     cat <<SQL
 CREATE USER '$ZV_GALERA_SST_USER'@'localhost' IDENTIFIED BY '$1';
-GRANT RELOAD, PROCESS, LOCK TABLES, BINLOG MONITOR ON *.* TO '$ZV_GALERA_SST_USER'@'localhost';
+GRANT RELOAD, PROCESS, LOCK TABLES, BINLOG MONITOR, SLAVE MONITOR ON *.*
+  TO '$ZV_GALERA_SST_USER'@'localhost';
 SQL
 }
 
