@@ -121,3 +121,17 @@ zv_tls_certificates() {
         rm -f server.csr server.ext
     )
 }
+
+# Stops the private servers of a run that made its own servers directory DIR (with mktemp), and
+# removes the directory: a start that failed before it wrote anything leaves DIR empty, and
+# `scripts/servers stop` leaves an unmarked directory alone.
+zv_drop_servers_dir() {
+    local dir=$1 root
+    [[ -n $dir && -d $dir ]] || return 0
+    if [[ -z $(ls -A "$dir") ]]; then
+        rmdir "$dir"
+    else
+        root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+        "$root/scripts/servers" stop
+    fi
+}

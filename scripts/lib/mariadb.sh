@@ -24,12 +24,14 @@ zv_mariadb_client() {
         --user=root --default-character-set=utf8mb3 --batch --skip-column-names "$@"
 }
 
+# TMPDIR: the server's temporary tables stay in its directory, away from what others do in /tmp.
 zv_mariadb_init() {
     local dir=$1 user=()
     zv_is_root && user=(--user=root)
-    mkdir -m 0700 "$dir"
-    "$(zv_mariadb_bin mariadb-install-db)" --no-defaults "${user[@]}" --datadir="$dir/data" \
-        --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1
+    mkdir -m 0700 "$dir" "$dir/tmp"
+    TMPDIR=$dir/tmp "$(zv_mariadb_bin mariadb-install-db)" --no-defaults "${user[@]}" \
+        --datadir="$dir/data" --auth-root-authentication-method=normal --skip-test-db \
+        >"$dir/install.log" 2>&1
 }
 
 # A CA of its own and a server certificate it signed for 127.0.0.1, in $1/tls.
@@ -43,9 +45,11 @@ zv_mariadb_launch() {
     zv_is_root && user=(--user=root)
     [[ -r $dir/tls/server-cert.pem ]] &&
         tls=(--ssl-ca="$dir/tls/ca.pem" --ssl-cert="$dir/tls/server-cert.pem" --ssl-key="$dir/tls/server-key.pem")
+    # A directory made before it had a tmp of its own.
+    [[ -d $dir/tmp ]] || mkdir -m 0700 "$dir/tmp"
     # setsid: the server must outlive this script and its terminal; fd 9 is the directory lock.
-    setsid "$(zv_mariadb_bin mariadbd)" --no-defaults "${user[@]}" --datadir="$dir/data" \
-        --socket="$dir/mysqld.sock" --port="$port" --bind-address=127.0.0.1 \
+    TMPDIR=$dir/tmp setsid "$(zv_mariadb_bin mariadbd)" --no-defaults "${user[@]}" \
+        --datadir="$dir/data" --socket="$dir/mysqld.sock" --port="$port" --bind-address=127.0.0.1 \
         --pid-file="$dir/mysqld.pid" --log-error="$dir/mysqld.log" \
         --character-set-server=utf8mb3 --collation-server=utf8mb3_general_ci "${tls[@]}" \
         </dev/null >"$dir/mysqld.out" 2>&1 9<&- &
