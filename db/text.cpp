@@ -1,5 +1,7 @@
 #include "db/text.h"
 
+#include <algorithm>
+
 namespace zv {
 
 std::string Utf8FromUtf16(std::u16string_view text) {
@@ -123,6 +125,13 @@ std::u16string_view CutUtf16(std::u16string_view text, std::size_t units) {
 
 std::u16string_view UpToNul(std::u16string_view text) {
     return text.substr(0, text.find(u'\0'));
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        return lower(x) == lower(y);
+    });
 }
 
 }  // namespace zv
