@@ -47,9 +47,8 @@ void KeyDeletes::AppendLiteral(std::string& out, const KeyColumn& column, Stored
         default:
             break;
     }
-    std::string literal = "'";
-    connection_.Session().AppendEscaped(literal, *cell);
-    literal += '\'';
+    std::string literal;
+    connection_.Session().AppendQuoted(literal, *cell);
     out += exact && IsCharacterText(column.kind) ? AsBytes(literal) : literal;
 }
 

@@ -95,9 +95,7 @@ class Inserter {
                     values_ += '\'';
                     break;
                 default:
-                    values_ += '\'';
-                    session.AppendEscaped(values_, cell);
-                    values_ += '\'';
+                    session.AppendQuoted(values_, cell);
                     break;
             }
         }
