@@ -1,5 +1,7 @@
 #include "db/text.h"
 
+#include <algorithm>
+
 namespace zv {
 
 std::string Utf8FromUtf16(std::u16string_view text) {
@@ -9,6 +11,19 @@ std::string Utf8FromUtf16(std::u16string_view text) {
 }
 
 void AppendUtf8(std::string& out, std::u16string_view text) {
+    // Most text is ASCII: narrowed as it comes, until the first unit that is not.
+    std::size_t ascii = 0;
+    while (ascii < text.size() && text[ascii] < 0x80)
+        ++ascii;
+    if (ascii > 0) {
+        const std::size_t at = out.size();
+        out.resize(at + ascii);
+        for (std::size_t i = 0; i < ascii; ++i)
+            out[at + i] = static_cast<char>(text[i]);
+        text.remove_prefix(ascii);
+        if (text.empty())
+            return;
+    }
     // Sized first and written in place: this runs for every text value of every posted row.
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -110,6 +125,13 @@ std::u16string_view CutUtf16(std::u16string_view text, std::size_t units) {
 
 std::u16string_view UpToNul(std::u16string_view text) {
     return text.substr(0, text.find(u'\0'));
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        return lower(x) == lower(y);
+    });
 }
 
 }  // namespace zv

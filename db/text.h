@@ -1,5 +1,7 @@
 #pragma once
 
+#include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,5 +17,19 @@ std::u16string_view CutUtf16(std::u16string_view text, std::size_t units);
 
 // Text up to, not including, its first NUL.
 std::u16string_view UpToNul(std::u16string_view text);
+
+// Whether two names are the same, letter case of A to Z ignored, as the databases match column
+// names.
+bool SameName(std::string_view a, std::string_view b);
+
+// The whole of `text` as a number of type T; none when it is not exactly one.
+template <typename T>
+std::optional<T> ParseNumber(std::string_view text) {
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
 
 }  // namespace zv

@@ -7,6 +7,7 @@
 #include "db/production/mysql_session.h"
 #include "db/production/production_connection.h"
 #include "db/production/sql_literal.h"
+#include "db/text.h"
 
 namespace zv {
 
@@ -14,15 +15,6 @@ namespace {
 
 std::string AsBytes(const std::string& expression) {
     return "CAST(CONVERT(" + expression + " USING utf8mb4) AS BINARY)";
-}
-
-template <typename T>
-std::optional<T> Parse(std::string_view text) {
-    T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
 }
 
 }  // namespace
@@ -40,14 +32,14 @@ void KeyDeletes::AppendLiteral(std::string& out, const KeyColumn& column, Stored
     char digits[32];
     switch (column.kind) {
         case Kind::Integer:
-            if (const auto whole = Parse<std::int64_t>(*cell)) {
+            if (const auto whole = ParseNumber<std::int64_t>(*cell)) {
                 out.append(digits, std::to_chars(digits, digits + sizeof digits, *whole).ptr);
                 return;
             }
             break;
         case Kind::Float:
             // The shortest form that reads back as the same number.
-            if (const auto number = Parse<double>(*cell)) {
+            if (const auto number = ParseNumber<double>(*cell)) {
                 out.append(digits, std::to_chars(digits, digits + sizeof digits, *number).ptr);
                 return;
             }
@@ -55,9 +47,8 @@ void KeyDeletes::AppendLiteral(std::string& out, const KeyColumn& column, Stored
         default:
             break;
     }
-    std::string literal = "'";
-    connection_.Session().AppendEscaped(literal, *cell);
-    literal += '\'';
+    std::string literal;
+    connection_.Session().AppendQuoted(literal, *cell);
     out += exact && IsCharacterText(column.kind) ? AsBytes(literal) : literal;
 }
 

@@ -10,6 +10,7 @@
 #include "db/production/row_writer.h"
 #include "db/production/sql_literal.h"
 #include "db/production/table_columns.h"
+#include "db/text.h"
 #include "platform/error.h"
 #include "sync/key_deletes.h"
 #include "sync/merge_statements.h"
@@ -21,13 +22,6 @@
 namespace zv {
 
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 // The target's columns found in the table as it is.
 struct Layout {
@@ -101,9 +95,7 @@ class Inserter {
                     values_ += '\'';
                     break;
                 default:
-                    values_ += '\'';
-                    session.AppendEscaped(values_, cell);
-                    values_ += '\'';
+                    session.AppendQuoted(values_, cell);
                     break;
             }
         }

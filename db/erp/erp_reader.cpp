@@ -12,18 +12,12 @@
 #include "db/erp/erp_connection.h"
 #include "db/erp/odbc_check.h"
 #include "db/erp/row_block.h"
+#include "db/text.h"
 #include "platform/error.h"
 
 namespace zv {
 
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 void TextByPieces(SQLHSTMT statement, SQLUSMALLINT number, Value& out) {
     std::u16string text;

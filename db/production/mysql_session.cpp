@@ -131,6 +131,12 @@ void MysqlSession::AppendEscaped(std::string& out, std::string_view utf8) const 
     }
 }
 
+void MysqlSession::AppendQuoted(std::string& out, std::string_view utf8) const {
+    out += '\'';
+    AppendEscaped(out, utf8);
+    out += '\'';
+}
+
 std::size_t EscapedLength(unsigned long written, std::size_t room) {
     if (written == static_cast<unsigned long>(-1)) {
         throw SqlError(

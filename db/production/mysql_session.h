@@ -49,6 +49,8 @@ class MysqlSession {
     // Appends UTF-8 text to `out`, escaped for a literal in single quotes in the connection's
     // character set and sql_mode; throws zv::SqlError when the client library cannot.
     void AppendEscaped(std::string& out, std::string_view utf8) const;
+    // The same in single quotes: a text literal.
+    void AppendQuoted(std::string& out, std::string_view utf8) const;
 
   private:
     [[noreturn]] void Raise() const;

@@ -49,7 +49,6 @@ class ProductionConnection {
     const std::optional<MysqlTls>& Tls() const { return tls_; }
     const std::string& HostName() const { return host_; }
     const std::string& User() const { return user_; }
-    const std::string& LibraryLocation() const { return libraryLocation_; }
     unsigned Port() const { return port_; }
     // The server of the open session, as "host:port"; empty while closed.
     std::string Node() const;

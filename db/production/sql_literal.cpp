@@ -110,6 +110,14 @@ std::string FloatLiteral(double value) {
     char buffer[32];
     const auto result =
         std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::general, 15);
+    // Fifteen digits round the numbers nearest the largest up past it ("1.79769313486232e+308"),
+    // which no server stores: those go with the digits that read back as the number itself.
+    double back = 0;
+    std::from_chars(buffer, result.ptr, back);
+    if (!std::isfinite(back)) {
+        const auto exact = std::to_chars(std::begin(buffer), std::end(buffer), value);
+        return std::string(buffer, exact.ptr);
+    }
     return std::string(buffer, result.ptr);
 }
 

@@ -9,7 +9,8 @@ namespace zv {
 // plain word or is a reserved word.
 std::string QuoteIdentifier(std::string_view name);
 
-// At most 15 significant digits with "." whatever the locale; `value` must be finite.
+// At most 15 significant digits with "." whatever the locale; `value` must be finite. A number
+// so near the largest that 15 digits would round it past it gets the digits it needs.
 std::string FloatLiteral(double value);
 
 // 'YYYY-MM-DD' of the day an OLE date names.

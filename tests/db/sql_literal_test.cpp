@@ -36,6 +36,10 @@ TEST(FloatLiteral, KeepsFifteenDigitsAndAPoint) {
     EXPECT_EQ(FloatLiteral(123456789012345678.0), "1.23456789012346e+17");
     EXPECT_EQ(FloatLiteral(1e-7), "1e-07");
     EXPECT_EQ(FloatLiteral(5e-324), "4.94065645841247e-324");
+    // Fifteen digits would round these past the largest number a server stores.
+    EXPECT_EQ(FloatLiteral(std::numeric_limits<double>::max()), "1.7976931348623157e+308");
+    EXPECT_EQ(FloatLiteral(-std::numeric_limits<double>::max()), "-1.7976931348623157e+308");
+    EXPECT_EQ(FloatLiteral(1.7976931348623e+308), "1.7976931348623e+308");
     EXPECT_THROW(FloatLiteral(std::numeric_limits<double>::quiet_NaN()), Error);
     EXPECT_THROW(FloatLiteral(std::numeric_limits<double>::infinity()), Error);
 }
