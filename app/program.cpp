@@ -17,9 +17,11 @@
 #include "app/application_error.h"
 #include "app/application_title.h"
 #include "app/display.h"
+#include "app/dry_run_command.h"
 #include "app/error_box.h"
 #include "app/options.h"
 #include "app/run_control.h"
+#include "app/site_check_command.h"
 #include "app/synchroniser.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
@@ -84,6 +86,25 @@ int Run(const Options& options, bool desktop) {
     return control.ExitCode();
 }
 
+// --check and --dry-run: once, without an event loop or a window; returns the exit status.
+int RunOnce(const Options& options, const std::string& program) {
+    std::unique_ptr<CodePage> ansi;
+    try {
+        ansi = std::make_unique<CodePage>(options.codePage);
+    } catch (const Error& e) {
+        Print(stderr, program + ": " + e.what() + "\n");
+        return 2;
+    }
+    try {
+        if (options.action == Options::Action::Check)
+            return RunSiteCheck(options, *ansi, stdout);
+        return RunDryRun(options, *ansi, program, stdout, stderr);
+    } catch (const std::exception& e) {
+        Print(stderr, program + ": " + e.what() + "\n");
+        return 1;
+    }
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -105,6 +126,8 @@ int Main(int argc, char** argv) {
         Print(stdout, VersionText(program));
         return 0;
     }
+    if (options.action == Options::Action::Check || options.action == Options::Action::DryRun)
+        return RunOnce(options, program);
 
     // Decided before Qt starts: its GUI side aborts the process when it cannot open a display.
     DisplayChoice display;

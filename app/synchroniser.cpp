@@ -1,18 +1,13 @@
 #include "app/synchroniser.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "app/application.h"
 #include "app/error_box.h"
 #include "app/error_text.h"
 #include "app/main_window.h"
-#include "config/config_file.h"
-#include "config/credentials.h"
-#include "config/file_access.h"
-#include "db/text.h"
+#include "app/site_config.h"
 #include "platform/code_page.h"
-#include "platform/executable.h"
 #include "platform/service_notifier.h"
 
 namespace zv::app {
@@ -123,35 +118,8 @@ void Synchroniser::Publish() {
 }
 
 void Synchroniser::Configure() {
-    const std::string path = settings_.configFile.empty()
-                                 ? ConfigFileBeside(ExecutablePath()).string()
-                                 : settings_.configFile;
-    // Read completely and closed before any connection is touched.
-    const ConfigLines lines = ReadConfigFile(path);
-    if (!lines[kConfigPassword].empty()) {
-        if (const auto mode = ReadableByOthers(path)) {
-            char octal[8];
-            std::snprintf(octal, sizeof octal, "%04o", *mode);
-            Warn(path + " holds a password and every user may read it (mode " + octal +
-                 "); make it 0600 or 0640");
-        }
-    }
-    auto text = [this](const std::string& line) { return Utf8FromUtf16(ansi_.ToUtf16(line)); };
-    // Credentials from the service manager are UTF-8, as the files systemd-creds makes.
-    const Credentials credentials = Credentials::FromEnvironment();
-    const std::optional<std::string> password = credentials.Read(Credentials::kPassword);
-    const std::optional<std::string> erpConnection = credentials.Read(Credentials::kErpConnection);
-
-    // Every setting is in place before anything opens: a connection that fails here is opened
-    // by the first cycle that needs it, with these settings, once its server answers. The
-    // fourth line is read and used by nothing.
-    production_.Connected(false);
-    production_.HostName(text(lines[kConfigHost]));
-    production_.User(text(lines[kConfigUser]));
-    production_.Password(password ? *password : text(lines[kConfigPassword]));
-    erp_.Connected(false);
-    erp_.ConnectionString(erpConnection ? *erpConnection : text(lines[kConfigErpConnection]));
-
+    ConfigureConnections(settings_, ansi_, production_, erp_,
+                         [this](const std::string& text) { Warn(text); });
     production_.Connected(true);
     erp_.Connected(true);
 }

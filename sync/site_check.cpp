@@ -229,7 +229,8 @@ bool SiteCheck::Run(const Tell& tell) {
         for (const std::string_view table : kCycleTables)
             findings.Skip("table " + std::string(table), because);
         findings.Skip("table engines", because);
-        findings.Skip("rights", because);
+        for (const std::string_view table : kCycleTables)
+            findings.Skip("rights on " + std::string(table), because);
         findings.Skip("lock " + lock_.Name(), because);
         return findings.Passed();
     }

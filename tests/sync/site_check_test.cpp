@@ -236,12 +236,13 @@ TEST_F(SiteCheckTest, ServersThatDoNotAnswerLeaveWhatNeedsThemUnchecked) {
     auto refused = ServerConnection("wrong password");
     texts = Check(*refused);
     EXPECT_FALSE(passed);
+    EXPECT_EQ(lines.size(), kSubjects.size());
     EXPECT_TRUE(Line(texts, "production server")
                     .starts_with("production server: failed: SQL Error: Access denied for us"));
     EXPECT_EQ(Line(texts, "production server").find("wrong password"), std::string::npos);
     EXPECT_TRUE(Line(texts, "sqlpedpendientes").starts_with("sqlpedpendientes: ok: "));
     for (const char* subject :
-         {"production link", "table articulos", "rights", "lock zovudevoziz.manufab"}) {
+         {"production link", "table articulos", "rights on pedidos", "lock zovudevoziz.manufab"}) {
         EXPECT_EQ(Line(texts, subject),
                   std::string(subject) +
                       ": skipped: not checked: no connection to the production server");
