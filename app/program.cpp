@@ -22,6 +22,7 @@
 #include "app/options.h"
 #include "app/run_control.h"
 #include "app/site_check_command.h"
+#include "app/site_config.h"
 #include "app/synchroniser.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
@@ -71,6 +72,12 @@ int Run(const Options& options, bool desktop) {
     });
 
     RunControl control(application, options.cycles, options.verbose);
+    if (!options.metricsFile.empty()) {
+        control.WriteMetrics(std::make_unique<MetricsFile>(
+            options.metricsFile, ConfigPath(options.settings), [&](const std::string& text) {
+                WriteErrorRecord(title, QString::fromStdString("warning: " + text));
+            }));
+    }
     Settings settings = options.settings;
     settings.window = desktop;
     Synchroniser synchroniser(application, *ansi, std::move(settings), &control);
