@@ -20,6 +20,21 @@ QString PhaseText(const SyncState& state) {
     return {};
 }
 
+QString PhaseTitle(const SyncState& state) {
+    if (state.phase == SyncState::Phase::Retrying)
+        return QStringLiteral("retrying after an error");
+    return PhaseText(state);
+}
+
+QString ErrorText(const SyncState& state) {
+    if (state.phase != SyncState::Phase::Retrying)
+        return QStringLiteral("none");
+    const QString at = state.errorAt.isValid()
+                           ? state.errorAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "))
+                           : QString();
+    return at + state.error;
+}
+
 QString LastCycleText(const SyncState& state) {
     if (!state.last)
         return QStringLiteral("none yet");

@@ -54,6 +54,7 @@ void Synchroniser::Warn(const std::string& text) const {
 
 void Synchroniser::RunCycle() {
     lastCycle_.reset();
+    cycleClock_.start();
     state_.phase = SyncState::Phase::Running;
     state_.next = QDateTime();
     Publish();
@@ -85,11 +86,14 @@ void Synchroniser::RunCycle() {
     standby_ = standby;
     if (report.standby)
         state_.lockHolder = report.lockHolder;
+    const QDateTime now = QDateTime::currentDateTime();
     if (!standby) {
         state_.last =
-            SyncState::LastCycle{QDateTime::currentDateTime(), report.lines, report.headers,
-                                 report.articles + report.orders + report.orderLines};
+            SyncState::LastCycle{now, report.lines, report.headers,
+                                 report.articles + report.orders + report.orderLines, report};
     }
+    state_.history.Add(now, report.duration, RowsWritten(report),
+                       standby ? CycleHistory::Outcome::Standby : CycleHistory::Outcome::Done);
     state_.phase = standby ? SyncState::Phase::Standby : SyncState::Phase::Waiting;
     state_.error.clear();
     Publish();
@@ -99,6 +103,9 @@ void Synchroniser::Failed(const QString& message) {
     Retry(backoff_.Failed());
     state_.phase = SyncState::Phase::Retrying;
     state_.error = ErrorBoxText(message);
+    state_.errorAt = QDateTime::currentDateTime();
+    state_.history.Add(state_.errorAt, std::chrono::milliseconds(cycleClock_.elapsed()), 0,
+                       CycleHistory::Outcome::Failed);
     Publish();
 }
 

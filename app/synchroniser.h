@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,7 @@ class Synchroniser {
 
     SyncState state_;
     bool standby_ = false;
+    QElapsedTimer cycleClock_;  // since the running cycle started
 
     std::unique_ptr<MainWindow> window_;
 };

@@ -146,7 +146,7 @@ TEST(MetricsFile, CountsEveryCycleAndTellsAFileItCannotWriteOnceAStreak) {
     EXPECT_EQ(Sample(text, "zovudevoziz_last_success_timestamp_seconds"), "0");
 
     SyncState state;
-    state.last = SyncState::LastCycle{QDateTime::fromSecsSinceEpoch(1777896005), 12, 4, 6};
+    state.last = SyncState::LastCycle{QDateTime::fromSecsSinceEpoch(1777896005), 12, 4, 6, {}};
     file.CycleEnded(Report(), state);
     state.phase = SyncState::Phase::Retrying;
     file.CycleEnded(std::nullopt, state);

@@ -115,7 +115,7 @@ TEST(StatusLine, SaysTheStateTheLastSuccessfulCycleAndTheNextInOneLine) {
     SyncState state;
     state.next = at.addSecs(10);
     EXPECT_EQ(StatusLine(state), "waiting; last cycle: none yet; next cycle at 12:00:15");
-    state.last = SyncState::LastCycle{at, 12, 4, 15};
+    state.last = SyncState::LastCycle{at, 12, 4, 15, {}};
     const QString last =
         "last cycle: 2026-05-04 12:00:05, 12 lines and 4 headers read, 15 rows added";
     EXPECT_EQ(StatusLine(state), "waiting; " + last + "; next cycle at 12:00:15");
