@@ -200,7 +200,8 @@ Production host, user and password and the ERP connection string come from confi
            Options().codePage + R"()
   --metrics-file PATH    after every cycle, write metrics for Prometheus's node_exporter
                          (textfile collector) to PATH, replaced atomically
-  --verbose              write one summary line per cycle to standard error
+  --verbose              write one summary line per cycle to standard error;
+                         with --dry-run, list the keys of the rows
   --minimized            show the window minimised
   --maximized            show the window maximised
   --help                 show this help and exit
