@@ -68,17 +68,15 @@ CycleReport Cycle::Steps(const Pace& pace) {
     if (report.lines <= 0)
         return report;
 
-    if (trial_) {
-        // A dry run takes no lock, so it must be able to take back all it writes.
+    // A dry run takes no lock, so it must be able to take back all it writes.
+    if (trial_)
         RequireTransactions(production_.Session());
-    } else {
-        // One synchroniser at a time writes to a production database; any other stands by.
-        const InstanceLock::State lock = lock_.Take();
-        if (!lock.held) {
-            report.standby = true;
-            report.lockHolder = lock.holder;
-            return report;
-        }
+    // One synchroniser at a time writes to a production database; any other stands by.
+    const InstanceLock::State lock = trial_ ? InstanceLock::State{true, {}} : lock_.Take();
+    if (!lock.held) {
+        report.standby = true;
+        report.lockHolder = lock.holder;
+        return report;
     }
     if (pace.writing)
         pace.writing();
