@@ -3,12 +3,15 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include "app/application.h"
+#include "app/cycle_chart.h"
 
 namespace zv::app {
 
@@ -20,13 +23,69 @@ constexpr int kClientWidth = 814;
 constexpr int kClientHeight = 364;
 constexpr int kFontPixels = 11;  // Tahoma 8 pt at 96 dpi
 
+constexpr const char* kTableNames[MainWindow::kTables] = {"pedidospendientes", "pedidostmp",
+                                                          "articulos", "pedidos", "lineaspedidos"};
+
+QLabel* PlainLabel(QWidget* parent, const QString& text = {}) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+// The band's colour tells the state before its words are read.
+QColor PhaseColor(SyncState::Phase phase) {
+    switch (phase) {
+        case SyncState::Phase::Waiting:
+            return QColor(0x2e, 0x7d, 0x32);
+        case SyncState::Phase::Running:
+            return QColor(0x15, 0x65, 0xc0);
+        case SyncState::Phase::Standby:
+            return QColor(0x5f, 0x63, 0x68);
+        case SyncState::Phase::Retrying:
+            return QColor(0xc6, 0x28, 0x28);
+    }
+    return {};
+}
+
+// The last cycle's rows of each table: kept, deleted, inserted (added, for the merges) and
+// changed; empty where the table has no such figure.
+std::array<std::array<QString, MainWindow::kCounts>, MainWindow::kTables> Counts(
+    const SyncState& state) {
+    std::array<std::array<QString, MainWindow::kCounts>, MainWindow::kTables> counts{};
+    if (!state.last)
+        return counts;
+    const CycleReport& r = state.last->report;
+    const auto n = [](long long v) { return QString::number(v); };
+    const QString none = QStringLiteral("–");
+    if (r.lines > 0) {
+        counts[0] = {n(r.snapshot.kept), n(r.snapshot.deleted), n(r.snapshot.inserted), none};
+        counts[1] =
+            r.headers > 0
+                ? std::array<QString, MainWindow::kCounts>{n(r.staging.kept), n(r.staging.deleted),
+                                                           n(r.staging.inserted), none}
+                : std::array<QString, MainWindow::kCounts>{none, none, none, none};
+    }
+    counts[2] = {none, none, n(r.articles), n(r.descriptions)};
+    counts[3] = {none, none, n(r.orders), none};
+    counts[4] = {none, none, n(r.orderLines), none};
+    if (r.lines <= 0) {
+        counts[0] = {none, none, none, none};
+        counts[1] = counts[0];
+    }
+    return counts;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(Application& application)
     : application_(application),
-      state_(new QLabel(this)),
-      lastCycle_(new QLabel(this)),
-      nextCycle_(new QLabel(this)) {
+      state_(PlainLabel(this)),
+      error_(PlainLabel(this)),
+      lastCycle_(PlainLabel(this)),
+      nextCycle_(PlainLabel(this)),
+      server_(PlainLabel(this)),
+      chart_(new CycleChart(this)) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Form1"));
@@ -45,22 +104,92 @@ MainWindow::MainWindow(Application& application)
     setFont(font);
     resize(qRound(kClientWidth * scale), qRound(kClientHeight * scale));
 
-    auto* layout = new QFormLayout(this);
-    for (QLabel* label : {state_, lastCycle_, nextCycle_}) {
+    QFont banner = font;
+    banner.setBold(true);
+    banner.setPixelSize(qRound(18 * scale));
+    state_->setFont(banner);
+    state_->setAutoFillBackground(true);
+    // Not the button face the window has: the band's own colours.
+    state_->setBackgroundRole(QPalette::Window);
+    state_->setForegroundRole(QPalette::WindowText);
+    error_->setForegroundRole(QPalette::WindowText);
+    state_->setContentsMargins(qRound(8 * scale), qRound(3 * scale), qRound(8 * scale),
+                               qRound(3 * scale));
+    for (QLabel* label : {error_, lastCycle_})
         label->setWordWrap(true);
-        label->setTextFormat(Qt::PlainText);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(qRound(8 * scale), qRound(6 * scale), qRound(8 * scale),
+                               qRound(6 * scale));
+    layout->setSpacing(qRound(6 * scale));
+    layout->addWidget(state_);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(qRound(16 * scale));
+    auto* form = new QFormLayout;
+    form->setVerticalSpacing(qRound(3 * scale));
+    form->addRow(PlainLabel(this, QStringLiteral("Last error:")), error_);
+    form->addRow(PlainLabel(this, QStringLiteral("Last successful cycle:")), lastCycle_);
+    form->addRow(PlainLabel(this, QStringLiteral("Next cycle:")), nextCycle_);
+    form->addRow(PlainLabel(this, QStringLiteral("Production server:")), server_);
+    top->addLayout(form, 1);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(qRound(10 * scale));
+    grid->setVerticalSpacing(qRound(1 * scale));
+    QFont bold = font;
+    bold.setBold(true);
+    const QString heads[] = {QStringLiteral("Rows, last cycle"), QStringLiteral("kept"),
+                             QStringLiteral("deleted"), QStringLiteral("inserted"),
+                             QStringLiteral("changed")};
+    for (int c = 0; c < 5; ++c) {
+        QLabel* head = PlainLabel(this, heads[c]);
+        head->setFont(bold);
+        grid->addWidget(head, 0, c, c == 0 ? Qt::AlignLeft : Qt::AlignRight);
     }
-    layout->addRow(QStringLiteral("State:"), state_);
-    layout->addRow(QStringLiteral("Last successful cycle:"), lastCycle_);
-    layout->addRow(QStringLiteral("Next cycle:"), nextCycle_);
+    for (int t = 0; t < kTables; ++t) {
+        tableNames_[t] = PlainLabel(this, QString::fromLatin1(kTableNames[t]));
+        grid->addWidget(tableNames_[t], t + 1, 0);
+        for (int c = 0; c < kCounts; ++c) {
+            counts_[t][c] = PlainLabel(this);
+            counts_[t][c]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grid->addWidget(counts_[t][c], t + 1, c + 1);
+        }
+    }
+    top->addLayout(grid);
+    layout->addLayout(top);
+    layout->addWidget(chart_, 1);
     ShowState(SyncState{});
 }
 
 void MainWindow::ShowState(const SyncState& state) {
-    state_->setText(PhaseText(state));
+    state_->setText(PhaseTitle(state));
+    QPalette band = state_->palette();
+    band.setColor(QPalette::Window, PhaseColor(state.phase));
+    band.setColor(QPalette::WindowText, Qt::white);
+    state_->setPalette(band);
+    error_->setText(zv::app::ErrorText(state));
+    QPalette errorPalette = palette();
+    if (state.phase == SyncState::Phase::Retrying)
+        errorPalette.setColor(QPalette::WindowText, PhaseColor(state.phase));
+    error_->setPalette(errorPalette);
     lastCycle_->setText(zv::app::LastCycleText(state));
     nextCycle_->setText(zv::app::NextCycleText(state));
+    server_->setText(state.last && !state.last->report.node.empty()
+                         ? QString::fromStdString(state.last->report.node)
+                         : QStringLiteral("not written to yet"));
+    const auto counts = Counts(state);
+    for (int t = 0; t < kTables; ++t) {
+        const CycleReport* r = state.last ? &state.last->report : nullptr;
+        const bool rewritten = r && r->lines > 0 &&
+                               ((t == 0 && r->snapshot.rewritten) ||
+                                (t == 1 && r->headers > 0 && r->staging.rewritten));
+        tableNames_[t]->setText(QString::fromLatin1(kTableNames[t]) +
+                                (rewritten ? QStringLiteral(" (rewritten)") : QString()));
+        for (int c = 0; c < kCounts; ++c)
+            counts_[t][c]->setText(counts[t][c]);
+    }
+    chart_->Show(state.history, QDateTime::currentDateTime());
     if (isVisible())
         repaint();
 }
@@ -69,12 +198,27 @@ QString MainWindow::StateText() const {
     return state_->text();
 }
 
+QString MainWindow::ErrorText() const {
+    return error_->text();
+}
+
 QString MainWindow::LastCycleText() const {
     return lastCycle_->text();
 }
 
 QString MainWindow::NextCycleText() const {
     return nextCycle_->text();
+}
+
+QString MainWindow::ServerText() const {
+    return server_->text();
+}
+
+QStringList MainWindow::TableRowTexts(int row) const {
+    QStringList texts{tableNames_[row]->text()};
+    for (const QLabel* count : counts_[row])
+        texts << count->text();
+    return texts;
 }
 
 void MainWindow::Show(ShowCommand command) {

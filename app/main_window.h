@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 
 #include "app/options.h"
 #include "app/sync_state.h"
@@ -10,10 +11,13 @@ class QLabel;
 namespace zv::app {
 
 class Application;
+class CycleChart;
 
 // The visible side of the main window: caption "Form1", a client area of 814 x 364 pixels at
-// 96 dpi, button-face background, sizeable, showing in plain labels what the synchroniser does.
-// Closing it closes the program.
+// 96 dpi, button-face background, sizeable. It shows what the synchroniser does, to be read at
+// a glance: the state on a coloured band, the error while one stands, the last successful
+// cycle and the next one, the production server, the last cycle's rows table by table, and a
+// chart of the last hour's cycles. Nothing in it takes input. Closing it closes the program.
 class MainWindow : public QWidget {
     Q_OBJECT
 
@@ -26,8 +30,15 @@ class MainWindow : public QWidget {
 
     // The labels' texts, for whoever looks without eyes.
     QString StateText() const;
+    QString ErrorText() const;
     QString LastCycleText() const;
     QString NextCycleText() const;
+    QString ServerText() const;
+    // A row of the table of rows: the table's name, then kept, deleted, inserted, changed.
+    QStringList TableRowTexts(int row) const;
+
+    static constexpr int kTables = 5;
+    static constexpr int kCounts = 4;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -35,8 +46,13 @@ class MainWindow : public QWidget {
   private:
     Application& application_;
     QLabel* state_;
+    QLabel* error_;
     QLabel* lastCycle_;
     QLabel* nextCycle_;
+    QLabel* server_;
+    std::array<QLabel*, kTables> tableNames_{};
+    std::array<std::array<QLabel*, kCounts>, kTables> counts_{};
+    CycleChart* chart_;
 };
 
 }  // namespace zv::app

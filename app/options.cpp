@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zv::app {
 
@@ -22,11 +23,11 @@ long long Number(std::string_view option, std::string_view text, long long low, 
 }
 
 constexpr std::pair<MysqlTlsMode, std::string_view> kTlsNames[] = {
-    {MysqlTlsMode::Disabled, "disabled"},
-    {MysqlTlsMode::Preferred, "preferred"},
-    {MysqlTlsMode::Required, "required"},
-    {MysqlTlsMode::VerifyCa, "verify-ca"},
-    {MysqlTlsMode::VerifyIdentity, "verify-identity"},
+    {MysqlTlsMode::Disabled, TlsModeName(MysqlTlsMode::Disabled)},
+    {MysqlTlsMode::Preferred, TlsModeName(MysqlTlsMode::Preferred)},
+    {MysqlTlsMode::Required, TlsModeName(MysqlTlsMode::Required)},
+    {MysqlTlsMode::VerifyCa, TlsModeName(MysqlTlsMode::VerifyCa)},
+    {MysqlTlsMode::VerifyIdentity, TlsModeName(MysqlTlsMode::VerifyIdentity)},
 };
 
 std::optional<MysqlTlsMode> TlsNamed(std::string_view name) {
@@ -59,6 +60,10 @@ Options ParseOptions(std::span<const char* const> args) {
     Options options;
     bool minimized = false;
     bool maximized = false;
+    bool check = false;
+    bool dryRun = false;
+    // Options that only a running program heeds, as given, for the one-shot runs to refuse.
+    std::vector<std::string> running;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
         std::optional<std::string_view> inlineValue;
@@ -88,6 +93,13 @@ Options ParseOptions(std::span<const char* const> args) {
             flag(asked);
             options.action = arg == "--help" ? Options::Action::Help : Options::Action::Version;
             return options;
+        } else if (arg == "--check") {
+            flag(check);
+        } else if (arg == "--dry-run") {
+            flag(dryRun);
+        } else if (arg == "--metrics-file") {
+            options.metricsFile = value();
+            running.emplace_back(arg);
         } else if (arg == "--config") {
             options.settings.configFile = value();
         } else if (arg == "--headless") {
@@ -95,9 +107,11 @@ Options ParseOptions(std::span<const char* const> args) {
         } else if (arg == "--cycles") {
             options.cycles =
                 static_cast<int>(Number(arg, value(), 1, std::numeric_limits<int>::max()));
+            running.emplace_back(arg);
         } else if (arg == "--interval") {
             options.settings.interval =
                 static_cast<int>(Number(arg, value(), 1, std::numeric_limits<int>::max()));
+            running.emplace_back(arg);
         } else if (arg == "--mysql-library") {
             options.settings.mysqlLibrary = value();
         } else if (arg == "--mysql-port") {
@@ -120,8 +134,10 @@ Options ParseOptions(std::span<const char* const> args) {
             flag(options.verbose);
         } else if (arg == "--minimized") {
             flag(minimized);
+            running.emplace_back(arg);
         } else if (arg == "--maximized") {
             flag(maximized);
+            running.emplace_back(arg);
         } else if (arg.starts_with("-")) {
             throw OptionError("unknown option '" + std::string(arg) + "'; see --help");
         } else {
@@ -136,6 +152,17 @@ Options ParseOptions(std::span<const char* const> args) {
     if (minimized && maximized) {
         throw OptionError("options '--minimized' and '--maximized' exclude each other");
     }
+    if (check && dryRun) {
+        throw OptionError("options '--check' and '--dry-run' exclude each other");
+    }
+    if ((check || dryRun) && !running.empty()) {
+        throw OptionError("option '" + running.front() + "' does not go with '" +
+                          (check ? "--check" : "--dry-run") + "', which runs once and ends");
+    }
+    if (check)
+        options.action = Options::Action::Check;
+    if (dryRun)
+        options.action = Options::Action::DryRun;
     if (minimized)
         options.show = ShowCommand::Minimized;
     if (maximized)
@@ -149,6 +176,10 @@ std::string UsageText(const std::string& program) {
 Copies pending customer orders from the ERP database into the production database.
 Production host, user and password and the ERP connection string come from config.ini.
 
+  --check                check the configuration, both databases, the production tables,
+                         the rights a cycle needs and the lock; write nothing, and end
+  --dry-run              run one cycle without the lock and roll it back: print what it
+                         would write (with --verbose, the keys of the rows), and end
   --config FILE          read FILE instead of config.ini beside the executable
   --headless             run without a window; errors go to standard error
   --interval MS          milliseconds between cycles (default )" +
@@ -167,7 +198,10 @@ Production host, user and password and the ERP connection string come from confi
            defaults.erpDriver + R"()
   --codepage NAME        8-bit code page of config.ini and of ERP text (default )" +
            Options().codePage + R"()
-  --verbose              write one summary line per cycle to standard error
+  --metrics-file PATH    after every cycle, write metrics for Prometheus's node_exporter
+                         (textfile collector) to PATH, replaced atomically
+  --verbose              write one summary line per cycle to standard error;
+                         with --dry-run, list the keys of the rows
   --minimized            show the window minimised
   --maximized            show the window maximised
   --help                 show this help and exit
@@ -175,6 +209,8 @@ Production host, user and password and the ERP connection string come from confi
 
 Exit status: 0 after a close or a stop signal, 1 when the program could not start,
 2 for a bad option, 3 when --cycles ran out and an error was reported.
+--check: 0 when every check passed, 3 otherwise. --dry-run: 0 when the cycle ran to
+its end (and was rolled back), 3 when it failed. Both: 2 for a bad option.
 )";
 }
 

@@ -14,7 +14,8 @@ enum class ShowCommand { Normal, Minimized, Maximized };
 
 // What the command line configures beyond config.ini.
 struct Options {
-    enum class Action { Run, Help, Version };
+    // Check and DryRun are one-shot runs: they do their work once, without a window, and end.
+    enum class Action { Run, Help, Version, Check, DryRun };
     Action action = Action::Run;
 
     Settings settings;  // filled in place: the synchroniser takes it as it is
@@ -23,6 +24,7 @@ struct Options {
     std::string codePage = "CP1252";
     bool verbose = false;
     ShowCommand show = ShowCommand::Normal;
+    std::string metricsFile;  // empty: none written
 };
 
 // A command line that cannot be run; what() is one line for standard error.

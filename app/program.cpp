@@ -17,9 +17,12 @@
 #include "app/application_error.h"
 #include "app/application_title.h"
 #include "app/display.h"
+#include "app/dry_run_command.h"
 #include "app/error_box.h"
 #include "app/options.h"
 #include "app/run_control.h"
+#include "app/site_check_command.h"
+#include "app/site_config.h"
 #include "app/synchroniser.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
@@ -69,6 +72,12 @@ int Run(const Options& options, bool desktop) {
     });
 
     RunControl control(application, options.cycles, options.verbose);
+    if (!options.metricsFile.empty()) {
+        control.WriteMetrics(std::make_unique<MetricsFile>(
+            options.metricsFile, ConfigPath(options.settings), [&](const std::string& text) {
+                WriteErrorRecord(title, QString::fromStdString("warning: " + text));
+            }));
+    }
     Settings settings = options.settings;
     settings.window = desktop;
     Synchroniser synchroniser(application, *ansi, std::move(settings), &control);
@@ -82,6 +91,25 @@ int Run(const Options& options, bool desktop) {
         QCoreApplication::exec();
     }
     return control.ExitCode();
+}
+
+// --check and --dry-run: once, without an event loop or a window; returns the exit status.
+int RunOnce(const Options& options, const std::string& program) {
+    std::unique_ptr<CodePage> ansi;
+    try {
+        ansi = std::make_unique<CodePage>(options.codePage);
+    } catch (const Error& e) {
+        Print(stderr, program + ": " + e.what() + "\n");
+        return 2;
+    }
+    try {
+        if (options.action == Options::Action::Check)
+            return RunSiteCheck(options, *ansi, stdout);
+        return RunDryRun(options, *ansi, program, stdout, stderr);
+    } catch (const std::exception& e) {
+        Print(stderr, program + ": " + e.what() + "\n");
+        return 1;
+    }
 }
 
 }  // namespace
@@ -105,6 +133,8 @@ int Main(int argc, char** argv) {
         Print(stdout, VersionText(program));
         return 0;
     }
+    if (options.action == Options::Action::Check || options.action == Options::Action::DryRun)
+        return RunOnce(options, program);
 
     // Decided before Qt starts: its GUI side aborts the process when it cannot open a display.
     DisplayChoice display;

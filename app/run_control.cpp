@@ -11,6 +11,8 @@ RunControl::RunControl(Application& application, std::optional<int> cycles, bool
 
 void RunControl::CycleEnded(const std::optional<CycleReport>& report, int nextIn) {
     ++ended_;
+    if (metrics_)
+        metrics_->CycleEnded(report, state_);
     if (verbose_)
         Write(CycleLine(ended_, report, nextIn));
     if (cycles_ && ended_ >= *cycles_) {
@@ -20,7 +22,13 @@ void RunControl::CycleEnded(const std::optional<CycleReport>& report, int nextIn
 }
 
 void RunControl::StateChanged(const SyncState& state) {
+    state_ = state;
     application_.Notifier().Status(StatusLine(state).toStdString());
+}
+
+void RunControl::WriteMetrics(std::unique_ptr<MetricsFile> metrics) {
+    metrics_ = std::move(metrics);
+    metrics_->Write();
 }
 
 void RunControl::StandbyBegan(const std::string& holder) {

@@ -1,17 +1,19 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include "app/cycle_listener.h"
+#include "app/metrics_file.h"
 
 namespace zv::app {
 
 class Application;
 
 // Follows the cycles for the command line: --verbose writes a line after each, --cycles ends
-// the program after the N-th, failed ones included; the service manager hears the state
-// whenever it changes.
+// the program after the N-th, failed ones included, --metrics-file is written after each; the
+// service manager hears the state whenever it changes.
 class RunControl : public CycleListener {
   public:
     RunControl(Application& application, std::optional<int> cycles, bool verbose);
@@ -19,6 +21,9 @@ class RunControl : public CycleListener {
     void CycleEnded(const std::optional<CycleReport>& report, int nextIn) override;
     void StateChanged(const SyncState& state) override;
     void StandbyBegan(const std::string& holder) override;
+
+    // Writes the metrics file now and after every cycle from here on.
+    void WriteMetrics(std::unique_ptr<MetricsFile> metrics);
 
     // Once the event loop has ended: 3 when --cycles ran out and an error had been shown, else 0.
     int ExitCode() const;
@@ -32,6 +37,8 @@ class RunControl : public CycleListener {
     bool verbose_;
     int ended_ = 0;
     bool ranOut_ = false;
+    std::unique_ptr<MetricsFile> metrics_;
+    SyncState state_;  // as the last change left it
 };
 
 // "cycle 3: 12 pending lines, 4 headers; added 2 articles, 1 orders, 12 order lines; 35 ms";

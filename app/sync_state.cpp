@@ -19,6 +19,21 @@ QString PhaseText(const SyncState& state) {
     return {};
 }
 
+QString PhaseTitle(const SyncState& state) {
+    if (state.phase == SyncState::Phase::Retrying)
+        return QStringLiteral("retrying after an error");
+    return PhaseText(state);
+}
+
+QString ErrorText(const SyncState& state) {
+    if (state.phase != SyncState::Phase::Retrying)
+        return QStringLiteral("none");
+    const QString at = state.errorAt.isValid()
+                           ? state.errorAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "))
+                           : QString();
+    return at + state.error;
+}
+
 QString LastCycleText(const SyncState& state) {
     if (!state.last)
         return QStringLiteral("none yet");
@@ -27,8 +42,8 @@ QString LastCycleText(const SyncState& state) {
                        .arg(state.last->lines)
                        .arg(state.last->headers)
                        .arg(state.last->added);
-    if (!state.last->node.isEmpty())
-        text += QStringLiteral(", on ") + state.last->node;
+    if (!state.last->report.node.empty())
+        text += QStringLiteral(", on ") + QString::fromStdString(state.last->report.node);
     return text;
 }
 

@@ -1,32 +1,16 @@
 #include "app/synchroniser.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "app/application.h"
 #include "app/error_box.h"
 #include "app/error_text.h"
 #include "app/main_window.h"
-#include "config/config_file.h"
-#include "config/credentials.h"
-#include "config/file_access.h"
-#include "db/text.h"
+#include "app/site_config.h"
 #include "platform/code_page.h"
-#include "platform/executable.h"
-#include "platform/process_identity.h"
 #include "platform/service_notifier.h"
 
 namespace zv::app {
-
-namespace {
-
-// A lease on a cluster lasts three intervals, so that a cycle or two that fail do not hand
-// the production database to another synchroniser; a second at the least.
-int LeaseSeconds(int intervalMs) {
-    return std::max(1, (3 * intervalMs + 999) / 1000);
-}
-
-}  // namespace
 
 Synchroniser::Synchroniser(Application& application, const CodePage& ansi, Settings settings,
                            CycleListener* listener)
@@ -36,18 +20,12 @@ Synchroniser::Synchroniser(Application& application, const CodePage& ansi, Setti
       listener_(listener),
       backoff_(settings_.interval),
       timer_(application_, settings_.interval, true, [this] { RunCycle(); }),
-      erp_(settings_.erpDriver),
-      production_(
-          settings_.mysqlLibrary.empty() ? DefaultLibraryLocation() : settings_.mysqlLibrary,
-          settings_.mysqlPort),
-      lock_(production_, "zovudevoziz." + std::string(ProductionConnection::kDatabase),
-            ProcessIdentity(), LeaseSeconds(settings_.interval)),
-      cycle_(erp_, production_, lock_, ansi_) {
+      links_(settings_),
+      cycle_(links_.erp, links_.production, links_.lock, ansi_) {
     QObject::connect(&timer_, &Timer::TickHandled, &timer_, [this] {
         if (listener_)
             listener_->CycleEnded(lastCycle_, timer_.Interval());
     });
-    production_.Tls({settings_.mysqlTls, settings_.mysqlCa});
     if (settings_.window)
         window_ = std::make_unique<MainWindow>(application_);
     application_.Handle([this] { Configure(); });
@@ -71,6 +49,7 @@ void Synchroniser::Warn(const std::string& text) const {
 
 void Synchroniser::RunCycle() {
     lastCycle_.reset();
+    cycleClock_.start();
     state_.phase = SyncState::Phase::Running;
     state_.next = QDateTime();
     Publish();
@@ -115,12 +94,14 @@ void Synchroniser::RunCycle() {
     standby_ = standby;
     if (report.standby)
         state_.holder = QString::fromStdString(report.holder);
+    const QDateTime now = QDateTime::currentDateTime();
     if (!standby) {
         state_.last =
-            SyncState::LastCycle{QDateTime::currentDateTime(), report.lines, report.headers,
-                                 report.articles + report.orders + report.orderLines,
-                                 QString::fromStdString(report.node)};
+            SyncState::LastCycle{now, report.lines, report.headers,
+                                 report.articles + report.orders + report.orderLines, report};
     }
+    state_.history.Add(now, report.duration, RowsWritten(report),
+                       standby ? CycleHistory::Outcome::Standby : CycleHistory::Outcome::Done);
     state_.phase = standby ? SyncState::Phase::Standby : SyncState::Phase::Waiting;
     state_.error.clear();
     Publish();
@@ -129,7 +110,7 @@ void Synchroniser::RunCycle() {
 void Synchroniser::Conflicted() {
     CycleReport report;
     report.conflict = true;
-    report.node = production_.Node();
+    report.node = links_.production.Node();
     lastCycle_ = report;
     // The pause of a cycle that went well: the back-off is for failures.
     Retry(settings_.interval);
@@ -141,6 +122,9 @@ void Synchroniser::Failed(const QString& message) {
     Retry(backoff_.Failed());
     state_.phase = SyncState::Phase::Retrying;
     state_.error = ErrorBoxText(message);
+    state_.errorAt = QDateTime::currentDateTime();
+    state_.history.Add(state_.errorAt, std::chrono::milliseconds(cycleClock_.elapsed()), 0,
+                       CycleHistory::Outcome::Failed);
     Publish();
 }
 
@@ -160,37 +144,10 @@ void Synchroniser::Publish() {
 }
 
 void Synchroniser::Configure() {
-    const std::string path = settings_.configFile.empty()
-                                 ? ConfigFileBeside(ExecutablePath()).string()
-                                 : settings_.configFile;
-    // Read completely and closed before any connection is touched.
-    const ConfigLines lines = ReadConfigFile(path);
-    if (!lines[kConfigPassword].empty()) {
-        if (const auto mode = ReadableByOthers(path)) {
-            char octal[8];
-            std::snprintf(octal, sizeof octal, "%04o", *mode);
-            Warn(path + " holds a password and every user may read it (mode " + octal +
-                 "); make it 0600 or 0640");
-        }
-    }
-    auto text = [this](const std::string& line) { return Utf8FromUtf16(ansi_.ToUtf16(line)); };
-    // Credentials from the service manager are UTF-8, as the files systemd-creds makes.
-    const Credentials credentials = Credentials::FromEnvironment();
-    const std::optional<std::string> password = credentials.Read(Credentials::kPassword);
-    const std::optional<std::string> erpConnection = credentials.Read(Credentials::kErpConnection);
-
-    // Every setting is in place before anything opens: a connection that fails here is opened
-    // by the first cycle that needs it, with these settings, once its server answers. The
-    // fourth line is read and used by nothing.
-    production_.Connected(false);
-    production_.HostName(text(lines[kConfigHost]));
-    production_.User(text(lines[kConfigUser]));
-    production_.Password(password ? *password : text(lines[kConfigPassword]));
-    erp_.Connected(false);
-    erp_.ConnectionString(erpConnection ? *erpConnection : text(lines[kConfigErpConnection]));
-
-    production_.Connected(true);
-    erp_.Connected(true);
+    ConfigureConnections(settings_, ansi_, links_.production, links_.erp,
+                         [this](const std::string& text) { Warn(text); });
+    links_.production.Connected(true);
+    links_.erp.Connected(true);
 }
 
 }  // namespace zv::app

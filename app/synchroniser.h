@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/settings.h"
 #include "app/sync_state.h"
 #include "app/timer.h"
+#include "app/site_links.h"
 #include "db/erp/erp_connection.h"
 #include "db/production/instance_lock.h"
 #include "db/production/production_connection.h"
@@ -42,8 +44,8 @@ class Synchroniser {
     void Configure();
 
     Timer& CycleTimer() { return timer_; }
-    ErpConnection& Erp() { return erp_; }
-    ProductionConnection& Production() { return production_; }
+    ErpConnection& Erp() { return links_.erp; }
+    ProductionConnection& Production() { return links_.production; }
 
     // nullptr without a display.
     MainWindow* Window() const { return window_.get(); }
@@ -68,14 +70,13 @@ class Synchroniser {
     Backoff backoff_;
 
     Timer timer_;
-    ErpConnection erp_;
-    ProductionConnection production_;
-    InstanceLock lock_;
+    SiteLinks links_;
     Cycle cycle_;
 
     SyncState state_;
     bool standby_ = false;
     int conflicts_ = 0;  // cycles in a row that a cluster rolled back
+    QElapsedTimer cycleClock_;  // since the running cycle started
 
     std::unique_ptr<MainWindow> window_;
 };

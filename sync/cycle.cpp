@@ -7,10 +7,13 @@
 #include "db/production/production_connection.h"
 #include "db/production/production_transaction.h"
 #include "db/production/sql_error.h"
+#include "sync/cycle_keys.h"
+#include "sync/merge_preview.h"
 #include "sync/merge_statements.h"
 #include "sync/row_maker.h"
 #include "sync/table_sync.h"
 #include "sync/target_table.h"
+#include "sync/transactional_tables.h"
 #include "sync/wanted_rows.h"
 
 namespace zv {
@@ -49,6 +52,16 @@ CycleReport Cycle::Run(const Pace& pace) {
     return report;
 }
 
+CycleReport Cycle::DryRun(const Pace& pace, CycleKeys* keys) {
+    const Trial trial{keys};
+    trial_ = &trial;
+    struct Over {
+        const Trial*& trial;
+        ~Over() { trial = nullptr; }
+    } over{trial_};
+    return Run(pace);
+}
+
 CycleReport Cycle::Steps(const Pace& pace) {
     CycleReport report;
     WantedRows lines(kSnapshotTable.columns.size());
@@ -56,8 +69,11 @@ CycleReport Cycle::Steps(const Pace& pace) {
     if (report.lines <= 0)
         return report;
 
+    // A dry run takes no lock, so it must be able to take back all it writes.
+    if (trial_)
+        RequireTransactions(production_.Session());
     // One synchroniser at a time writes to a production database; any other stands by.
-    const InstanceLock::State lock = lock_.Take();
+    const InstanceLock::State lock = trial_ ? InstanceLock::State{true, {}} : lock_.Take();
     report.node = production_.Node();
     if (!lock.held) {
         report.standby = true;
@@ -69,7 +85,7 @@ CycleReport Cycle::Steps(const Pace& pace) {
     // rolls every write of this cycle back. The snapshot and the staging table change only
     // where the ERP changed.
     ProductionTransaction transaction(production_);
-    const InstanceLock::State lease = lock_.Lease();
+    const InstanceLock::State lease = trial_ ? InstanceLock::State{true, {}} : lock_.Lease();
     if (!lease.held) {
         report.standby = true;
         report.holder = lease.holder;
@@ -77,25 +93,34 @@ CycleReport Cycle::Steps(const Pace& pace) {
     }
     if (pace.writing)
         pace.writing();
-    report.snapshot = SyncTable(production_, kSnapshotTable, lines);
+    CycleKeys* keys = trial_ ? trial_->keys : nullptr;
+    report.snapshot =
+        SyncTable(production_, kSnapshotTable, lines, keys ? &keys->snapshot : nullptr);
     lines.Clear();
 
     MysqlSession& session = production_.Session();
+    if (keys)
+        merge::ListSnapshotMerges(session, *keys);
     if (merge::Ask(session, merge::kNewArticleQuery))
         report.articles = merge::Run(session, merge::kArticleInsert);
-    merge::Run(session, merge::kArticleDescriptionUpdate);
+    report.descriptions = merge::Run(session, merge::kArticleDescriptionUpdate);
 
     WantedRows headers(kStagingTable.columns.size());
     report.headers = ReadWanted(erp_, kStagingTable, ansi_, headers, pace.alive);
     if (report.headers > 0)
-        report.staging = SyncTable(production_, kStagingTable, headers);
+        report.staging =
+            SyncTable(production_, kStagingTable, headers, keys ? &keys->staging : nullptr);
     headers.Clear();
+    if (keys)
+        merge::ListStagingMerges(session, *keys);
 
     if (merge::Ask(session, merge::kNewOrderQuery))
         report.orders = merge::Run(session, merge::kOrderInsert);
     if (merge::Ask(session, merge::kSnapshotQuery))
         report.orderLines = merge::Run(session, merge::kLineInsert);
-    transaction.Commit();
+    // A dry run ends here: the guard rolls everything back.
+    if (!trial_)
+        transaction.Commit();
     return report;
 }
 

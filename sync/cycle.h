@@ -7,6 +7,7 @@
 namespace zv {
 
 class CodePage;
+struct CycleKeys;
 class ErpConnection;
 class InstanceLock;
 class ProductionConnection;
@@ -31,13 +32,24 @@ class Cycle {
     // production link found gone is closed so that the next cycle opens it anew.
     CycleReport Run(const Pace& pace = {});
 
+    // The whole cycle inside its transaction, which it always rolls back: it takes no lock and
+    // leaves the tables as they were, reporting what a cycle would have done. With `keys`, the
+    // keys of the rows it wrote are written down there. Refuses to start on a table that cannot
+    // roll back.
+    CycleReport DryRun(const Pace& pace = {}, CycleKeys* keys = nullptr);
+
   private:
+    struct Trial {
+        CycleKeys* keys;
+    };
+
     CycleReport Steps(const Pace& pace);
 
     ErpConnection& erp_;
     ProductionConnection& production_;
     InstanceLock& lock_;
     const CodePage& ansi_;
+    const Trial* trial_ = nullptr;  // while a dry run runs
 };
 
 }  // namespace zv

@@ -21,6 +21,9 @@ struct CycleReport {
     long long articles = 0;  // rows each insert added
     long long orders = 0;
     long long orderLines = 0;
+    // Article descriptions the update changed.
+    long long descriptions = 0;
+
     TableCounts snapshot;  // pedidospendientes
     TableCounts staging;   // pedidostmp; untouched when no header came
     std::chrono::milliseconds duration{0};

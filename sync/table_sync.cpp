@@ -9,13 +9,13 @@
 #include "db/production/production_connection.h"
 #include "db/production/row_writer.h"
 #include "db/production/sql_literal.h"
-#include "db/production/table_columns.h"
-#include "db/text.h"
 #include "platform/error.h"
 #include "sync/key_deletes.h"
+#include "sync/key_text.h"
 #include "sync/merge_statements.h"
 #include "sync/row_difference.h"
 #include "sync/stored_rows.h"
+#include "sync/table_layout.h"
 #include "sync/target_table.h"
 #include "sync/wanted_rows.h"
 
@@ -23,50 +23,11 @@ namespace zv {
 
 namespace {
 
-// The target's columns found in the table as it is.
-struct Layout {
-    std::string table;                 // quoted; empty when not one table's columns
-    std::vector<std::string> columns;  // the table's, in its order
-    std::vector<std::size_t> place;    // of each target column: its place in the table
-    std::vector<std::optional<std::size_t>> source;  // of each table column: its target column
-    bool everyColumnNamed = true;
-};
-
-Layout OpenTable(MysqlSession& session, const TargetTable& target) {
-    const TableColumns described = DescribeTable(session, target.select);
-    const auto fail = [&](const std::string& message) {
-        throw Error(std::string(target.name) + ": " + message);
-    };
-    Layout layout;
-    layout.table = described.table;
-    layout.source.assign(described.columns.size(), std::nullopt);
-    for (const TableColumn& column : described.columns)
-        layout.columns.push_back(column.name);
-    for (std::size_t i = 0; i < target.columns.size(); ++i) {
-        const ColumnMap& map = target.columns[i];
-        const auto found = std::ranges::find_if(
-            described.columns, [&](const TableColumn& c) { return SameName(c.name, map.target); });
-        if (found == described.columns.end())
-            fail("Field '" + std::string(map.target) + "' not found");
-        if (found->kind != map.targetKind) {
-            fail("Type mismatch for field '" + std::string(map.target) +
-                 "', expecting: " + std::string(KindName(map.targetKind)) +
-                 " actual: " + std::string(KindName(found->kind)));
-        }
-        const auto at = static_cast<std::size_t>(found - described.columns.begin());
-        layout.place.push_back(at);
-        layout.source[at] = i;
-    }
-    layout.everyColumnNamed = std::ranges::all_of(
-        layout.source, [](const std::optional<std::size_t>& s) { return s.has_value(); });
-    return layout;
-}
-
 // Writes wanted rows as INSERTs naming every column of the table in its order; a column the
 // target does not name takes its default.
 class Inserter {
   public:
-    Inserter(ProductionConnection& production, const TargetTable& target, const Layout& layout)
+    Inserter(ProductionConnection& production, const TargetTable& target, const TableLayout& layout)
         : production_(production),
           target_(target),
           layout_(layout),
@@ -109,7 +70,7 @@ class Inserter {
     }
 
   private:
-    static std::string Head(const Layout& layout) {
+    static std::string Head(const TableLayout& layout) {
         std::string head = "INSERT INTO ";
         head += layout.table;
         head += " (";
@@ -124,43 +85,86 @@ class Inserter {
 
     ProductionConnection& production_;
     const TargetTable& target_;
-    const Layout& layout_;
+    const TableLayout& layout_;
     RowWriter writer_;
     std::string values_;
 };
 
+// Writes down the keys of the rows a table loses and gains, when someone asks for them.
+class KeyLog {
+  public:
+    KeyLog(const TargetTable& target, TableKeys* keys) : keys_(keys) {
+        for (std::size_t i = 0; i < target.columns.size(); ++i) {
+            if (!target.columns[i].key)
+                continue;
+            const Kind kind = target.columns[i].targetKind;
+            key_.push_back(i);
+            text_.push_back(kind != Kind::Integer && kind != Kind::Float);
+        }
+    }
+
+    // `cells`: a stored key, in the order of the key columns.
+    void Deleted(StoredRow cells) {
+        if (!keys_)
+            return;
+        cells_.clear();
+        for (std::size_t k = 0; k < key_.size(); ++k)
+            cells_.push_back({cells[k], text_[k]});
+        keys_->deleted.push_back(KeyText(cells_));
+    }
+
+    void Inserted(const WantedRows& wanted, std::size_t row) {
+        if (!keys_)
+            return;
+        cells_.clear();
+        for (std::size_t k = 0; k < key_.size(); ++k)
+            cells_.push_back({wanted.Cell(row, key_[k]), text_[k]});
+        keys_->inserted.push_back(KeyText(cells_));
+    }
+
+  private:
+    TableKeys* keys_;
+    std::vector<std::size_t> key_;
+    std::vector<bool> text_;
+    std::vector<KeyCell> cells_;
+};
+
 long long InsertAll(ProductionConnection& production, const TargetTable& target,
-                    const Layout& layout, const WantedRows& wanted) {
+                    const TableLayout& layout, const WantedRows& wanted, KeyLog& log) {
     if (wanted.Size() == 0)
         return 0;
     if (layout.table.empty())
         throw Error(std::string(target.name) + ": Cannot modify a read-only dataset");
     Inserter inserter(production, target, layout);
-    for (std::size_t row = 0; row < wanted.Size(); ++row)
+    for (std::size_t row = 0; row < wanted.Size(); ++row) {
         inserter.Add(wanted, row);
+        log.Inserted(wanted, row);
+    }
     return inserter.Finish();
 }
 
 TableCounts Rewrite(ProductionConnection& production, const TargetTable& target,
-                    const Layout& layout, const WantedRows& wanted, long long deletedBefore) {
+                    const TableLayout& layout, const WantedRows& wanted, long long deletedBefore,
+                    KeyLog& log) {
     TableCounts counts;
     counts.rewritten = true;
     counts.deleted = deletedBefore + merge::Run(production.Session(), target.clear);
-    counts.inserted = InsertAll(production, target, layout, wanted);
+    counts.inserted = InsertAll(production, target, layout, wanted, log);
     return counts;
 }
 
 }  // namespace
 
 TableCounts SyncTable(ProductionConnection& production, const TargetTable& target,
-                      const WantedRows& wanted) {
+                      const WantedRows& wanted, TableKeys* keys) {
+    KeyLog log(target, keys);
     MysqlSession& session = production.Session();
-    const Layout layout = OpenTable(session, target);
+    const TableLayout layout = OpenTable(session, target);
     if (layout.table.empty() || !layout.everyColumnNamed)
-        return Rewrite(production, target, layout, wanted, 0);
+        return Rewrite(production, target, layout, wanted, 0, log);
     if (!StoredRows::Any(session, layout.table)) {
         TableCounts counts;
-        counts.inserted = InsertAll(production, target, layout, wanted);
+        counts.inserted = InsertAll(production, target, layout, wanted, log);
         return counts;
     }
 
@@ -183,11 +187,14 @@ TableCounts SyncTable(ProductionConnection& production, const TargetTable& targe
 
     // Every delete goes before the first insert, so none can meet a row written this cycle.
     KeyDeletes deletes(production, layout.table, std::move(keyColumns));
-    const long long deleteRows = difference.Deletes([&](StoredRow cells) { deletes.Add(cells); });
+    const long long deleteRows = difference.Deletes([&](StoredRow cells) {
+        deletes.Add(cells);
+        log.Deleted(cells);
+    });
     deletes.Flush();
     // Another session changed the table meanwhile, or a key matched other than it read.
     if (deletes.Deleted() != deleteRows)
-        return Rewrite(production, target, layout, wanted, deletes.Deleted());
+        return Rewrite(production, target, layout, wanted, deletes.Deleted(), log);
 
     TableCounts counts;
     counts.kept = difference.Kept();
@@ -195,8 +202,10 @@ TableCounts SyncTable(ProductionConnection& production, const TargetTable& targe
     const auto inserts = difference.Inserts();
     if (!inserts.empty()) {
         Inserter inserter(production, target, layout);
-        for (std::uint32_t row : inserts)
+        for (std::uint32_t row : inserts) {
             inserter.Add(wanted, row);
+            log.Inserted(wanted, row);
+        }
         counts.inserted = inserter.Finish();
     }
     return counts;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/cycle_keys.h"
 #include "sync/cycle_report.h"
 
 namespace zv {
@@ -14,8 +15,9 @@ struct TargetTable;
 // missing rows are inserted, in the order of the wanted rows. Rows are matched only when every
 // column of the table is one the target names; a table with other columns (defaults, counters)
 // is cleared and written in full, as is one whose rows cannot be matched with certainty. A table
-// found empty is filled as a plain copy fills it, with nothing read back.
+// found empty is filled as a plain copy fills it, with nothing read back. With `keys`, the keys
+// of the rows deleted and inserted are written down there too.
 TableCounts SyncTable(ProductionConnection& production, const TargetTable& target,
-                      const WantedRows& wanted);
+                      const WantedRows& wanted, TableKeys* keys = nullptr);
 
 }  // namespace zv

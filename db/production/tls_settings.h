@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zv {
 
@@ -11,6 +12,23 @@ enum class MysqlTlsMode { Disabled, Preferred, Required, VerifyCa, VerifyIdentit
 
 inline bool Verifies(MysqlTlsMode mode) {
     return mode == MysqlTlsMode::VerifyCa || mode == MysqlTlsMode::VerifyIdentity;
+}
+
+// The mode as --mysql-tls names it.
+constexpr std::string_view TlsModeName(MysqlTlsMode mode) {
+    switch (mode) {
+        case MysqlTlsMode::Disabled:
+            return "disabled";
+        case MysqlTlsMode::Preferred:
+            return "preferred";
+        case MysqlTlsMode::Required:
+            return "required";
+        case MysqlTlsMode::VerifyCa:
+            return "verify-ca";
+        case MysqlTlsMode::VerifyIdentity:
+            return "verify-identity";
+    }
+    return {};
 }
 
 struct MysqlTls {

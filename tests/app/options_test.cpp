@@ -85,6 +85,34 @@ TEST(Options, TakesEveryTlsModeAndACaForTheVerifyingOnes) {
     EXPECT_THROW(Parse({"--mysql-ca", "/etc/z/ca.pem"}), OptionError);
 }
 
+// --check and --dry-run run once and end: the options of a running program make no sense there.
+TEST(Options, TakesTheOneShotRunsAndTheMetricsFile) {
+    EXPECT_EQ(Parse({"--check", "--config", "/etc/z/config.ini"}).action, Options::Action::Check);
+    const Options dry = Parse({"--dry-run", "--verbose", "--headless", "--mysql-port=3307"});
+    EXPECT_EQ(dry.action, Options::Action::DryRun);
+    EXPECT_TRUE(dry.verbose);
+    EXPECT_EQ(dry.settings.mysqlPort, 3307u);
+    EXPECT_EQ(Parse({"--help", "--check"}).action, Options::Action::Help);
+    EXPECT_EQ(Parse({"--metrics-file", "/var/lib/node/z.prom"}).metricsFile,
+              "/var/lib/node/z.prom");
+    EXPECT_EQ(Parse({}).metricsFile, "");
+
+    EXPECT_EQ(zv::test::ThrownText<OptionError>([] {
+                  Parse({"--dry-run", "--check"});
+              }),
+              "options '--check' and '--dry-run' exclude each other");
+    EXPECT_EQ(zv::test::ThrownText<OptionError>([] {
+                  Parse({"--check", "--cycles", "3"});
+              }),
+              "option '--cycles' does not go with '--check', which runs once and ends");
+    for (const char* running :
+         {"--interval=5", "--metrics-file=/tmp/z.prom", "--minimized", "--maximized"}) {
+        SCOPED_TRACE(running);
+        EXPECT_THROW(Parse({"--dry-run", running}), OptionError);
+        EXPECT_THROW(Parse({running, "--check"}), OptionError);
+    }
+}
+
 TEST(Options, RefusesABadCommandLineInOneLine) {
     const std::vector<std::vector<const char*>> bad = {
         {"--bogus"},
@@ -106,6 +134,9 @@ TEST(Options, RefusesABadCommandLineInOneLine) {
         {"--mysql-ca"},
         {"--headless=yes"},
         {"--minimized", "--maximized"},
+        {"--check=yes"},
+        {"--metrics-file"},
+        {"--metrics-file="},
     };
     for (const auto& args : bad) {
         std::string line;

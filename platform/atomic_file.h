@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace zv {
+
+// Replaces the file at `path` with `content` so that a reader finds the old file or the new
+// one, never part of one: the bytes go to a temporary file in the same directory (a name
+// starting with a dot, so that a collector taking *.prom passes it by), reach the disk, get
+// `mode` whatever the umask, and the file is renamed over `path`. Throws zv::Error
+// "cannot write PATH: REASON", leaving no temporary file behind.
+void ReplaceFile(const std::filesystem::path& path, std::string_view content, unsigned mode);
+
+}  // namespace zv

@@ -1,0 +1,184 @@
+// The metrics file: its text in Prometheus's exposition format, what a cycle adds to it, and
+// the file kept by --metrics-file.
+#include "app/metrics.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/metrics_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace zv::app {
+namespace {
+
+CycleReport Report() {
+    CycleReport r;
+    r.lines = 12;
+    r.headers = 4;
+    r.snapshot = {9, 3, 3, false};
+    r.staging = {3, 1, 1, false};
+    r.articles = 2;
+    r.descriptions = 1;
+    r.orders = 1;
+    r.orderLines = 3;
+    r.duration = std::chrono::milliseconds(1250);
+    return r;
+}
+
+TEST(MetricsText, EveryFamilyHasItsHelpAndTypeAndEverySampleTheConfigurationLabel) {
+    Metrics m;
+    m.config = "/etc/zovudevoziz/plant \"2\"\\x.ini";
+    m.cycles = 7;
+    m.failed = 2;
+    m.lastCycleEnd = 1777896015.5;
+    m.lastSuccess = 1777896005;
+    m.standby = true;
+    CountCycle(m, Report());
+    CountCycle(m, Report());
+    const std::string label = R"(config="/etc/zovudevoziz/plant \"2\"\\x.ini")";
+    EXPECT_EQ(
+        MetricsText(m),
+        "# HELP zovudevoziz_last_success_timestamp_seconds Unix time at which the last "
+        "cycle that wrote ended without an error (0: none yet).\n"
+        "# TYPE zovudevoziz_last_success_timestamp_seconds gauge\n"
+        "zovudevoziz_last_success_timestamp_seconds{" +
+            label +
+            "} 1777896005\n"
+            "# HELP zovudevoziz_last_cycle_timestamp_seconds Unix time at which the last cycle "
+            "ended, however it ended (0: none yet).\n"
+            "# TYPE zovudevoziz_last_cycle_timestamp_seconds gauge\n"
+            "zovudevoziz_last_cycle_timestamp_seconds{" +
+            label +
+            "} 1777896015.5\n"
+            "# HELP zovudevoziz_cycle_duration_seconds How long the last cycle that ended "
+            "without an error took.\n"
+            "# TYPE zovudevoziz_cycle_duration_seconds gauge\n"
+            "zovudevoziz_cycle_duration_seconds{" +
+            label +
+            "} 1.25\n"
+            "# HELP zovudevoziz_rows_written_total Rows a cycle wrote to a production table, "
+            "by statement, since the program started.\n"
+            "# TYPE zovudevoziz_rows_written_total counter\n"
+            "zovudevoziz_rows_written_total{" +
+            label +
+            ",table=\"pedidospendientes\",operation=\"delete\"} 6\n"
+            "zovudevoziz_rows_written_total{" +
+            label +
+            ",table=\"pedidospendientes\",operation=\"insert\"} 6\n"
+            "zovudevoziz_rows_written_total{" +
+            label +
+            ",table=\"pedidostmp\",operation=\"delete\"} 2\n"
+            "zovudevoziz_rows_written_total{" +
+            label +
+            ",table=\"pedidostmp\",operation=\"insert\"} 2\n"
+            "zovudevoziz_rows_written_total{" +
+            label +
+            ",table=\"articulos\",operation=\"insert\"} 4\n"
+            "zovudevoziz_rows_written_total{" +
+            label +
+            ",table=\"articulos\",operation=\"update\"} 2\n"
+            "zovudevoziz_rows_written_total{" +
+            label +
+            ",table=\"pedidos\",operation=\"insert\"} 2\n"
+            "zovudevoziz_rows_written_total{" +
+            label +
+            ",table=\"lineaspedidos\",operation=\"insert\"} 6\n"
+            "# HELP zovudevoziz_pending_lines Pending order lines the last cycle read from the "
+            "ERP.\n"
+            "# TYPE zovudevoziz_pending_lines gauge\n"
+            "zovudevoziz_pending_lines{" +
+            label +
+            "} 12\n"
+            "# HELP zovudevoziz_pending_headers Headers of orders with pending lines the last "
+            "cycle read from the ERP.\n"
+            "# TYPE zovudevoziz_pending_headers gauge\n"
+            "zovudevoziz_pending_headers{" +
+            label +
+            "} 4\n"
+            "# HELP zovudevoziz_cycles_total Cycles run since the program started, failed ones "
+            "included.\n"
+            "# TYPE zovudevoziz_cycles_total counter\n"
+            "zovudevoziz_cycles_total{" +
+            label +
+            "} 7\n"
+            "# HELP zovudevoziz_cycles_failed_total Cycles that ended in an error since the "
+            "program started.\n"
+            "# TYPE zovudevoziz_cycles_failed_total counter\n"
+            "zovudevoziz_cycles_failed_total{" +
+            label +
+            "} 2\n"
+            "# HELP zovudevoziz_standby 1 while another synchroniser holds the production "
+            "database and this one writes nothing.\n"
+            "# TYPE zovudevoziz_standby gauge\n"
+            "zovudevoziz_standby{" +
+            label + "} 1\n");
+}
+
+std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The value of the one sample of `name`.
+std::string Sample(const std::string& text, const std::string& name) {
+    const std::size_t at = text.find("\n" + name + "{");
+    if (at == std::string::npos)
+        return "missing";
+    const std::size_t value = text.find("} ", at) + 2;
+    return text.substr(value, text.find('\n', value) - value);
+}
+
+TEST(MetricsFile, CountsEveryCycleAndTellsAFileItCannotWriteOnceAStreak) {
+    zv::test::TempDir dir("zv-metrics");
+    std::vector<std::string> warnings;
+    MetricsFile file((dir / "z.prom").string(), "/etc/z/config.ini",
+                     [&](const std::string& text) { warnings.push_back(text); });
+    file.Write();
+    std::string text = Read(dir / "z.prom");
+    EXPECT_EQ(Sample(text, "zovudevoziz_cycles_total"), "0");
+    EXPECT_EQ(Sample(text, "zovudevoziz_last_success_timestamp_seconds"), "0");
+
+    SyncState state;
+    state.last = SyncState::LastCycle{QDateTime::fromSecsSinceEpoch(1777896005), 12, 4, 6, {}};
+    file.CycleEnded(Report(), state);
+    state.phase = SyncState::Phase::Retrying;
+    file.CycleEnded(std::nullopt, state);
+    text = Read(dir / "z.prom");
+    EXPECT_EQ(Sample(text, "zovudevoziz_cycles_total"), "2");
+    EXPECT_EQ(Sample(text, "zovudevoziz_cycles_failed_total"), "1");
+    EXPECT_EQ(Sample(text, "zovudevoziz_last_success_timestamp_seconds"), "1777896005");
+    EXPECT_EQ(Sample(text, "zovudevoziz_pending_lines"), "12");
+    EXPECT_EQ(Sample(text, "zovudevoziz_standby"), "0");
+    EXPECT_NE(Sample(text, "zovudevoziz_last_cycle_timestamp_seconds"), "0");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "z.prom").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    // A directory in the way: told once, and once more after a write that worked.
+    std::filesystem::remove(dir / "z.prom");
+    std::filesystem::create_directories(dir / "z.prom" / "in-the-way");
+    state.phase = SyncState::Phase::Standby;
+    file.CycleEnded(Report(), state);
+    file.CycleEnded(Report(), state);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "cannot write " + (dir / "z.prom").string() + ": Is a directory");
+    std::filesystem::remove_all(dir / "z.prom");
+    file.CycleEnded(Report(), state);
+    EXPECT_EQ(Sample(Read(dir / "z.prom"), "zovudevoziz_standby"), "1");
+    EXPECT_EQ(Sample(Read(dir / "z.prom"), "zovudevoziz_cycles_total"), "5");
+    std::filesystem::create_directories(dir / "elsewhere");
+    std::filesystem::rename(dir / "z.prom", dir / "elsewhere" / "z.prom");
+    std::filesystem::create_directories(dir / "z.prom" / "in-the-way");
+    file.Write();
+    EXPECT_EQ(warnings.size(), 2u);
+}
+
+}  // namespace
+}  // namespace zv::app

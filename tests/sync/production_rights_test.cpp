@@ -1,0 +1,111 @@
+// Privileges as the server lists them: lines of SHOW GRANTS read into grants, and whether
+// grants at each level give what a cycle needs.
+#include "sync/production_rights.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zv {
+namespace {
+
+using Level = Grant::Level;
+
+std::string Describe(const std::vector<Grant>& grants) {
+    std::string text;
+    for (const Grant& g : grants) {
+        const char* level = g.level == Level::Global   ? "global"
+                            : g.level == Level::Schema ? "schema"
+                            : g.level == Level::Table  ? "table"
+                                                       : "column";
+        text += std::string(level) + " " + g.privilege + " " + g.schema + "." + g.table + "." +
+                g.column + "; ";
+    }
+    return text;
+}
+
+TEST(GrantLine, ReadsPrivilegesAtEveryLevelAndRolesGranted) {
+    const struct {
+        const char* line;
+        std::string grants;
+        std::vector<std::string> roles;
+    } cases[] = {
+        {"GRANT USAGE ON *.* TO `zvrole`", "global USAGE ..; ", {}},
+        {"GRANT ALL PRIVILEGES ON *.* TO `root`@`localhost` WITH GRANT OPTION",
+         "global ALL PRIVILEGES ..; ",
+         {}},
+        {"GRANT SELECT ON `manufab`.* TO `zvrole`", "schema SELECT manufab..; ", {}},
+        {"GRANT INSERT ON `manu%`.* TO `zvpriv`@`%`", "schema INSERT manu%..; ", {}},
+        {"GRANT INSERT, DELETE ON `manufab`.`pedidospendientes` TO `zvrole`",
+         "table INSERT manufab.pedidospendientes.; table DELETE manufab.pedidospendientes.; ",
+         {}},
+        {"GRANT SELECT (`ide`, `id`), UPDATE (`descripcion`) ON `manufab`.`articulos` TO "
+         "`zvpriv`@`%`",
+         "column SELECT manufab.articulos.ide; column SELECT manufab.articulos.id; column UPDATE "
+         "manufab.articulos.descripcion; ",
+         {}},
+        // Older servers quote less; a backtick in a name is doubled.
+        {"GRANT select, insert ON manufab.lineaspedidos TO 'sync'@'10.0.%' IDENTIFIED BY "
+         "PASSWORD '*ABC'",
+         "table SELECT manufab.lineaspedidos.; table INSERT manufab.lineaspedidos.; ",
+         {}},
+        {"GRANT SELECT ON `odd``name`.`t, with comma` TO `r`",
+         "table SELECT odd`name.t, with comma.; ",
+         {}},
+        {"GRANT `zvrole`, `reader` TO `zvpriv`@`%`", "", {"zvrole", "reader"}},
+        {"GRANT EXECUTE ON PROCEDURE `manufab`.`p` TO `r`", "", {}},
+        {"GRANT PROXY ON ''@'%' TO 'root'@'localhost' WITH GRANT OPTION", "", {}},
+        {"SET DEFAULT ROLE `zvrole` FOR `zvpriv`@`%`", "", {}},
+        {"", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const GrantLine parsed = ParseGrantLine(c.line);
+        EXPECT_EQ(Describe(parsed.grants), c.grants);
+        EXPECT_EQ(parsed.roles, c.roles);
+    }
+}
+
+TEST(Holds, APrivilegeCountsOnEverythingOnAMatchingDatabaseOnTheTableOrOnEveryColumn) {
+    const std::vector<std::string> all = {"ide", "id", "descripcion", "observaciones"};
+    const std::vector<Grant> grants = {
+        {Level::Global, "PROCESS", "", "", ""},
+        {Level::Schema, "SELECT", "manu\\_fab", "", ""},
+        {Level::Schema, "INSERT", "manu%", "", ""},
+        {Level::Table, "DELETE", "manufab", "pedidospendientes", ""},
+        {Level::Table, "ALL PRIVILEGES", "manufab", "pedidos", ""},
+        {Level::Column, "UPDATE", "manufab", "articulos", "descripcion"},
+        {Level::Column, "SELECT", "manufab", "lineaspedidos", "ide"},
+        {Level::Column, "SELECT", "manufab", "lineaspedidos", "ID"},
+    };
+    const struct {
+        const char* database;
+        const char* table;
+        const char* privilege;
+        std::vector<std::string> columns;
+        bool holds;
+    } cases[] = {
+        {"manufab", "articulos", "INSERT", all, true},  // manu% matches
+        {"manufab2", "articulos", "INSERT", all, true},
+        {"other", "articulos", "INSERT", all, false},
+        {"manu_fab", "articulos", "SELECT", all, true},  // the underscore quoted: itself only
+        {"manufab", "articulos", "SELECT", all, false},
+        {"manufab", "pedidospendientes", "DELETE", {}, true},
+        {"manufab", "pedidostmp", "DELETE", {}, false},
+        {"manufab", "pedidos", "UPDATE", {}, true},  // ALL PRIVILEGES on the table
+        {"manufab", "articulos", "UPDATE", {"descripcion"}, true},
+        {"manufab", "articulos", "UPDATE", all, false},
+        {"manufab", "articulos", "UPDATE", {}, false},  // columns count only when named
+        {"manufab", "lineaspedidos", "SELECT", {"ide", "id"}, true},
+        {"manufab", "lineaspedidos", "SELECT", {"ide", "id", "idp"}, false},
+        {"manufab", "lineaspedidos", "PROCESS", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.privilege) + " on " + c.database + "." + c.table);
+        EXPECT_EQ(Holds(grants, c.database, c.table, c.privilege, c.columns), c.holds);
+    }
+}
+
+}  // namespace
+}  // namespace zv
