@@ -94,7 +94,6 @@ ProductionConnection::~ProductionConnection() {
 void ProductionConnection::Connected(bool on) {
     if (on == Connected())
         return;
-    inTransaction_ = false;
     maxPacket_ = 0;
     cluster_ = false;
     if (!on) {
@@ -175,16 +174,13 @@ std::size_t ProductionConnection::BatchBytes() {
 
 void ProductionConnection::Begin() {
     Session().Execute("START TRANSACTION");
-    inTransaction_ = true;
 }
 
 void ProductionConnection::Commit() {
     Session().Execute("COMMIT");
-    inTransaction_ = false;
 }
 
 void ProductionConnection::Rollback() noexcept {
-    inTransaction_ = false;
     if (session_ == nullptr)
         return;
     try {

@@ -73,8 +73,6 @@ class ProductionConnection {
     // session, by the first caller.
     std::size_t BatchBytes();
 
-    bool InTransaction() const { return inTransaction_; }
-
   private:
     friend class ProductionTransaction;
     void Begin();
@@ -100,7 +98,6 @@ class ProductionConnection {
     std::unique_ptr<MysqlSession> session_;
     RowBatch batch_;
     std::size_t maxPacket_ = 0;  // of the current session; 0 until read
-    bool inTransaction_ = false;
 };
 
 }  // namespace zv

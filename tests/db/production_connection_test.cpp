@@ -24,7 +24,7 @@ using test::ProductionTest;
 TEST_F(ProductionTest, ConnectsInUtf8AndLeavesAutocommitAsTheServerHasIt) {
     connection->Connected(true);
     EXPECT_TRUE(connection->Connected());
-    EXPECT_FALSE(connection->InTransaction());
+    EXPECT_EQ(Scalar("select @@in_transaction"), "0");
     EXPECT_EQ(Scalar("select @@character_set_client"), "utf8mb3");
     EXPECT_EQ(Scalar("select @@character_set_connection"), "utf8mb3");
     EXPECT_EQ(Scalar("select @@character_set_results"), "utf8mb3");
@@ -49,10 +49,9 @@ TEST_F(ProductionTest, SwitchingOffEndsTheSessionWithItsTransactionAndTheNextUse
     {
         ProductionTransaction transaction(*connection);
         Run("insert into " + table + " values (1)");
-        EXPECT_TRUE(connection->InTransaction());
+        EXPECT_EQ(Scalar("select @@in_transaction"), "1");
         connection->Connected(false);
         EXPECT_FALSE(connection->Connected());
-        EXPECT_FALSE(connection->InTransaction());
     }  // nothing left to roll back, and no session opened for it
     EXPECT_FALSE(connection->Connected());
 

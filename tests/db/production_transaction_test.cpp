@@ -36,14 +36,14 @@ class ProductionTransactionTest : public test::ProductionTest {
 TEST_F(ProductionTransactionTest, OthersSeeTheRowsOnlyAtTheCommit) {
     const std::string table = Lines();
     ProductionTransaction transaction(*connection);
-    EXPECT_TRUE(connection->InTransaction());
+    EXPECT_EQ(Scalar("select @@in_transaction"), "1");
     RowWriter writer(*connection, "INSERT INTO " + table + " (k, v) VALUES ");
     Write(writer, 0, 1500);
     writer.Flush();
     EXPECT_EQ(Scalar("select count(*) from " + table), "1500");
     EXPECT_EQ(OthersCount(table), "0");
     transaction.Commit();
-    EXPECT_FALSE(connection->InTransaction());
+    EXPECT_EQ(Scalar("select @@in_transaction"), "0");
     EXPECT_EQ(OthersCount(table), "1500");
 }
 
@@ -56,7 +56,7 @@ TEST_F(ProductionTransactionTest, AGuardGoneWithoutCommitDropsEverythingAndTheCo
         writer.Flush();
         Run("delete from " + table + " where k < 10");
     }
-    EXPECT_FALSE(connection->InTransaction());
+    EXPECT_EQ(Scalar("select @@in_transaction"), "0");
     EXPECT_EQ(Scalar("select count(*) from " + table), "0");
     EXPECT_EQ(OthersCount(table), "0");
 
@@ -107,7 +107,6 @@ TEST_F(ProductionTransactionTest, ALinkLostBeforeTheCommitFailsItAndTheRollbackA
         ASSERT_TRUE(lost);
         EXPECT_TRUE(lost->LinkLost()) << lost->what();
     }  // its ROLLBACK fails on the dead link, silently
-    EXPECT_FALSE(connection->InTransaction());
     EXPECT_EQ(OthersCount(table), "0");
 
     connection->Connected(false);

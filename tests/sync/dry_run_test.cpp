@@ -75,7 +75,7 @@ TEST_F(DryRunTest, ReportsWhatTheNextCycleDoesAndLeavesEveryTableAsItWas) {
     CycleKeys keys;
     const CycleReport dry = cycle.DryRun({}, &keys);
     EXPECT_EQ(All(), before);
-    EXPECT_FALSE(production->InTransaction());
+    EXPECT_EQ(FirstColumn(*production, "select @@in_transaction").at(0), "0");
 
     // Deleted by key in no particular order, inserted in the ERP's order, which has none.
     for (auto* list : {&keys.snapshot.deleted, &keys.snapshot.inserted})
