@@ -113,8 +113,8 @@ std::string FloatLiteral(double value) {
     // Fifteen digits round the numbers nearest the largest up past it ("1.79769313486232e+308"),
     // which no server stores: those go with the digits that read back as the number itself.
     double back = 0;
-    std::from_chars(buffer, result.ptr, back);
-    if (!std::isfinite(back)) {
+    const auto read = std::from_chars(buffer, result.ptr, back);
+    if (read.ec == std::errc::result_out_of_range || !std::isfinite(back)) {
         const auto exact = std::to_chars(std::begin(buffer), std::end(buffer), value);
         return std::string(buffer, exact.ptr);
     }
