@@ -125,6 +125,58 @@ std::vector<Need> Needs(std::string_view table) {
     return {{"SELECT", {"ide", "idser", "anyo", "idp", "id"}}, {"INSERT", {}}};
 }
 
+// On a Galera cluster: the lease table, the rights on it, and who holds the lease now.
+void CheckLease(MysqlSession& session, Findings& findings, const std::string& lockName) {
+    const std::string subject = std::string("lease table ") + kLeaseTable;
+    try {
+        const auto exists =
+            Row(session, std::string("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
+                                     "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '") +
+                             kLeaseTable + "'")[0];
+        if (exists != "1") {
+            findings.Fail(subject, std::string("missing: on a Galera cluster one synchroniser at a "
+                                               "time writes by a lease in it; create it with: ") +
+                                       kLeaseTableDdl);
+            return;
+        }
+        const Account account = ReadAccount(session);
+        const std::vector<std::string> columns = {"name", "holder", "expires"};
+        std::vector<std::string> held;
+        std::vector<std::string> lacking;
+        for (const char* privilege : {"SELECT", "INSERT", "UPDATE"}) {
+            (Holds(account.grants, ProductionConnection::kDatabase, kLeaseTable, privilege, columns)
+                 ? held
+                 : lacking)
+                .emplace_back(privilege);
+        }
+        if (!lacking.empty()) {
+            findings.Fail(subject, account.grantee + " lacks " + List(lacking) +
+                                       ", which every cycle on a cluster uses; on the server: "
+                                       "GRANT " +
+                                       List(lacking, ", ") + " ON " +
+                                       ProductionConnection::kDatabase + "." + kLeaseTable +
+                                       " TO " + account.grantee);
+            return;
+        }
+        const std::string where = std::string(" FROM ") + kLeaseTable +
+                                  " WHERE name = " + Quoted(session, lockName) + ")";
+        const auto lease =
+            Row(session, "SELECT (SELECT holder" + where + ", (SELECT expires > UTC_TIMESTAMP(6)" +
+                             where + ", (SELECT CAST(expires AS CHAR)" + where);
+        if (!lease[0] || lease[1] != "1") {
+            findings.Ok(subject, List(held) +
+                                     "; the lease is free: the first cycle with pending "
+                                     "lines takes it");
+        } else {
+            findings.Ok(subject, List(held) + "; held by " + *lease[0] + " until " +
+                                     lease[2].value_or("?") +
+                                     " UTC: while it holds, a cycle of this one would stand by");
+        }
+    } catch (const std::exception& e) {
+        findings.Fail(subject, e.what());
+    }
+}
+
 }  // namespace
 
 SiteCheck::SiteCheck(ErpConnection& erp, ProductionConnection& production, InstanceLock& lock,
@@ -361,10 +413,15 @@ bool SiteCheck::Run(const Tell& tell) {
         findings.Fail("rights", "cannot read this account's privileges: " + std::string(e.what()));
     }
 
+    // On a Galera cluster a lease takes the place of the named lock: its table, the rights on
+    // it, and who holds it now.
+    if (production_.Cluster()) {
+        CheckLease(*session, findings, lock_.Name());
+        return findings.Passed();
+    }
+
     // The lock that keeps a second synchroniser from writing: taken and let go at once, or held
     // by another session, which makes this one stand by.
-    // LEASE CHECK: on a Galera cluster the lease that takes the place of the named lock is to
-    // be checked here (its table, the rights on it, and the lease holder), next to the lock.
     const std::string subject = "lock " + lock_.Name();
     try {
         const std::string name = Quoted(*session, lock_.Name());
