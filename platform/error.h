@@ -5,26 +5,37 @@
 
 namespace zv {
 
+// What the caller should do about a failure; see Error.
+enum class ErrorKind {
+    Failed,    // anything else: shown, and the cycle is tried again later
+    LinkLost,  // the connection is gone: open it anew before the next use
+    Refused,   // the server refused a statement or a login
+    BadData,   // a value the program's own rules refuse
+    Conflict,  // a cluster rolled the transaction back for another one: try again later
+};
+
+namespace detail {
+
+// Holds an error's kind outside the polymorphic class: an error may be made where the process
+// has no file descriptor left (too many open files), and a sanitizer's check of a member of a
+// polymorphic object then fails for want of one.
+struct KindOfError {
+    ErrorKind kind;
+};
+
+}  // namespace detail
+
 // Every failure the user sees; what() is the exact text of the error box. Its kind is set where
 // it is thrown and tells the caller what to do about it, so that no catch site has to guess.
-class Error : public std::runtime_error {
+class Error : public std::runtime_error, private detail::KindOfError {
   public:
-    enum class Kind {
-        Failed,    // anything else: shown, and the cycle is tried again later
-        LinkLost,  // the connection is gone: open it anew before the next use
-        Refused,   // the server refused a statement or a login
-        BadData,   // a value the program's own rules refuse
-        Conflict,  // a cluster rolled the transaction back for another one: try again later
-    };
+    using Kind = ErrorKind;
 
     explicit Error(const std::string& message, Kind kind = Kind::Failed)
-        : std::runtime_error(message), kind_(kind) {}
+        : std::runtime_error(message), detail::KindOfError{kind} {}
 
-    Kind kind() const noexcept { return kind_; }
-    bool LinkLost() const noexcept { return kind_ == Kind::LinkLost; }
-
-  private:
-    Kind kind_;
+    Kind kind() const noexcept { return KindOfError::kind; }
+    bool LinkLost() const noexcept { return KindOfError::kind == Kind::LinkLost; }
 };
 
 }  // namespace zv
