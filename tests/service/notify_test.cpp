@@ -12,6 +12,7 @@
 
 #include "tests/e2e/sync_fixture.h"
 #include "tests/service/notify_socket.h"
+#include "tests/support/servers.h"
 
 namespace zv::test {
 namespace {
