@@ -26,6 +26,16 @@ int ReadWanted(ErpConnection& erp, const TargetTable& target, const CodePage& an
         ReadErpQuery(erp, ErpQueryText{target.erpName, target.erpQuery}, fields, maker));
 }
 
+// Who holds the lease after the cluster rolled the cycle back; when that cannot be asked, the
+// conflict stands as it was.
+InstanceLock::State LeaseAfterConflict(InstanceLock& lock) {
+    try {
+        return lock.Recheck();
+    } catch (const Error&) {
+        return InstanceLock::State{true, {}};
+    }
+}
+
 }  // namespace
 
 Cycle::Cycle(ErpConnection& erp, ProductionConnection& production, InstanceLock& lock,
@@ -36,25 +46,34 @@ CycleReport Cycle::Run(const Pace& pace) {
     const auto start = std::chrono::steady_clock::now();
     CycleReport report;
     try {
-        report = Steps(pace);
+        Steps(pace, report);
     } catch (const SqlError& e) {
         // The next cycle goes to the next host: this one's link is gone, or it is a node that
         // cannot take statements now.
-        if (e.LinkLost() || e.Number() == kNodeNotReady)
+        if (e.LinkLost() || e.Number() == kNodeNotReady) {
             production_.Failover();
-        throw;
+            throw;
+        }
+        if (e.kind() != Error::Kind::Conflict || !production_.Cluster())
+            throw;
+        // Rolled back already. When the transaction that won holds the lease now, this cycle
+        // lost the race for it: a standby, not a conflict to try again.
+        const InstanceLock::State lease = LeaseAfterConflict(lock_);
+        if (lease.held)
+            throw;
+        report.standby = true;
+        report.holder = lease.holder;
     }
     report.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     return report;
 }
 
-CycleReport Cycle::Steps(const Pace& pace) {
-    CycleReport report;
+void Cycle::Steps(const Pace& pace, CycleReport& report) {
     WantedRows lines(kSnapshotTable.columns.size());
     report.lines = ReadWanted(erp_, kSnapshotTable, ansi_, lines, pace.alive);
     if (report.lines <= 0)
-        return report;
+        return;
 
     // One synchroniser at a time writes to a production database; any other stands by.
     const InstanceLock::State lock = lock_.Take();
@@ -62,7 +81,7 @@ CycleReport Cycle::Steps(const Pace& pace) {
     if (!lock.held) {
         report.standby = true;
         report.holder = lock.holder;
-        return report;
+        return;
     }
 
     // Other sessions see the previous cycle's tables until the commit; a failure on the way
@@ -73,7 +92,7 @@ CycleReport Cycle::Steps(const Pace& pace) {
     if (!lease.held) {
         report.standby = true;
         report.holder = lease.holder;
-        return report;
+        return;
     }
     if (pace.writing)
         pace.writing();
@@ -96,7 +115,6 @@ CycleReport Cycle::Steps(const Pace& pace) {
     if (merge::Ask(session, merge::kSnapshotQuery))
         report.orderLines = merge::Run(session, merge::kLineInsert);
     transaction.Commit();
-    return report;
 }
 
 }  // namespace zv

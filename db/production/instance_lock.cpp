@@ -49,8 +49,8 @@ std::string Quoted(const std::string& text) {
 
 }  // namespace
 
-InstanceLock::InstanceLock(ProductionConnection& connection, std::string name,
-                           std::string holder, int leaseSeconds)
+InstanceLock::InstanceLock(ProductionConnection& connection, std::string name, std::string holder,
+                           int leaseSeconds)
     : connection_(connection),
       name_(std::move(name)),
       quoted_(Quoted(name_)),
@@ -110,10 +110,10 @@ InstanceLock::State InstanceLock::Lease() {
                         "VALUES(expires)");
     } catch (const SqlError& e) {
         if (e.Number() == kNoSuchTable) {
-            throw Error("The production database is a Galera cluster, where one synchroniser at "
-                        "a time writes by a lease in the table " +
-                        std::string(kLeaseTable) + ", which is missing; create it with: " +
-                        kLeaseTableDdl);
+            throw Error(
+                "The production database is a Galera cluster, where one synchroniser at "
+                "a time writes by a lease in the table " +
+                std::string(kLeaseTable) + ", which is missing; create it with: " + kLeaseTableDdl);
         }
         if (e.Number() == kTableAccessDenied || e.Number() == kColumnAccessDenied) {
             throw Error("The production user may not read and write the lease table " +
@@ -123,6 +123,19 @@ InstanceLock::State InstanceLock::Lease() {
         }
         throw;
     }
+    return State{true, {}};
+}
+
+InstanceLock::State InstanceLock::Recheck() {
+    if (!connection_.Cluster())
+        return State{true, {}};
+    MysqlSession& session = connection_.Session();
+    session.Execute(std::string("SET STATEMENT wsrep_sync_wait = 1 FOR SELECT holder FROM ") +
+                    kLeaseTable + " WHERE name = " + quoted_ + " AND holder <> " + Quoted(holder_) +
+                    " AND expires > UTC_TIMESTAMP(6)");
+    const auto result = session.StoreResult();
+    if (result && result->HasRow())
+        return State{false, std::string(result->Cell(0).value_or(""))};
     return State{true, {}};
 }
 

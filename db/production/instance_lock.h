@@ -41,6 +41,12 @@ class InstanceLock {
     // lease table is missing or may not be written.
     State Lease();
 
+    // After the cluster rolled a cycle back for another transaction, on a cluster only: whether
+    // another synchroniser now holds the lease, read once this node has applied what the
+    // cluster committed before. Of two that took the lease at once, the one rolled back so
+    // learns that it lost.
+    State Recheck();
+
     const std::string& Name() const { return name_; }
 
   private:

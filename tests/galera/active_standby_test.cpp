@@ -102,5 +102,42 @@ TEST_F(ActiveStandbyTest, OneOfTwoOnTwoNodesWritesAndTheOtherTakesOverWhenItStop
     ExpectClusterTables(expected);
 }
 
+TEST_F(ActiveStandbyTest, OfTwoThatTakeTheLeaseAtOnceOneWritesAndTheOtherStandsBy) {
+    FirstOrderBook();
+    const Tables expected = ReferenceCycle();
+    constexpr int kInterval = 1000;
+
+    // Both cycles have written the lease, each on its node, and stand still at their first
+    // snapshot row; the first one's commit then reaches the second one's node.
+    HoldInsertsInto("pedidospendientes", 0, {1, 2});
+    ChildProcess first(ClusterProgram(NodeAddress(1), 3, kInterval));
+    const int firstPid = first.Pid();
+    WaitUntilHeldOnNode(1);
+    ChildProcess second(ClusterProgram(NodeAddress(2), 2, kInterval));
+    WaitUntilHeldOnNode(2);
+    ReleaseHold(1);
+    ASSERT_NE(first.WaitForError("cycle 1: "), std::string::npos) << first.Err();
+    ReleaseHold(2);
+    const auto firstRun = first.Wait();
+    const auto secondRun = second.Wait();
+
+    EXPECT_EQ(firstRun.exitCode, 0) << firstRun.err;
+    for (int cycle = 1; cycle <= 3; ++cycle)
+        EXPECT_TRUE(Wrote(CycleLine(firstRun.err, cycle))) << firstRun.err;
+    // The cycle that lost the race wrote nothing, says no error, and stands by as the next does.
+    EXPECT_EQ(secondRun.exitCode, 0) << secondRun.err;
+    const std::string holder = Holder(firstPid);
+    EXPECT_EQ(secondRun.err,
+              "zovudevoziz: standby: another synchroniser (" + holder +
+                  ") is writing to the production database; this one writes nothing and takes "
+                  "over when it stops\n"
+                  "zovudevoziz: cycle 1: 4 pending lines; standby, " +
+                  holder +
+                  " holds the production database\n"
+                  "zovudevoziz: cycle 2: 4 pending lines; standby, " +
+                  holder + " holds the production database\n");
+    ExpectClusterTables(expected);
+}
+
 }  // namespace
 }  // namespace zv::test
