@@ -57,6 +57,19 @@ InstanceLock::InstanceLock(ProductionConnection& connection, std::string name, s
       holder_(std::move(holder)),
       leaseSeconds_(leaseSeconds) {}
 
+InstanceLock::~InstanceLock() {
+    if (!leased_ || !connection_.Connected() || !connection_.Cluster())
+        return;
+    try {
+        connection_.Session().Execute(std::string("UPDATE ") + kLeaseTable +
+                                      " SET expires = UTC_TIMESTAMP(6) WHERE name = " + quoted_ +
+                                      " AND holder = " + Quoted(holder_) +
+                                      " AND expires > UTC_TIMESTAMP(6)");
+    } catch (const Error&) {
+        // A node gone or a cluster that refuses writes: the lease runs out by itself.
+    }
+}
+
 InstanceLock::State InstanceLock::Take() {
     const bool earlier = connection_.Connected();
     try {
@@ -108,6 +121,7 @@ InstanceLock::State InstanceLock::Lease() {
                         ", UTC_TIMESTAMP(6) + INTERVAL " + std::to_string(leaseSeconds_) +
                         " SECOND) ON DUPLICATE KEY UPDATE holder = VALUES(holder), expires = "
                         "VALUES(expires)");
+        leased_ = true;
     } catch (const SqlError& e) {
         if (e.Number() == kNoSuchTable) {
             throw Error(

@@ -25,12 +25,24 @@ std::vector<std::string> Lines(const std::string& text) {
 
 using ActiveStandbyTest = GaleraTest;
 
-TEST_F(ActiveStandbyTest, OneOfTwoOnTwoNodesWritesAndTheOtherTakesOverWhenItStops) {
+struct StopCase {
+    const char* name;
+    int signal;  // that ends the active synchroniser
+    // Cycles that the other may still stand by after the active one has gone: a stop ends the
+    // lease, a crash leaves it to run out (three cycles at most, since ticks come one interval
+    // after the end of the cycle before; one more that began before).
+    int standbyCycles;
+    friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TakeOverTest : public GaleraTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(TakeOverTest, OneOfTwoOnTwoNodesWritesAndTheOtherTakesOverWhenItEnds) {
+    const StopCase& c = GetParam();
     FirstOrderBook();
     ReferenceCycle();
     // A second between cycles: a lease of three.
     constexpr int kInterval = 1000;
-    constexpr int kLeaseCycles = 3;
 
     // Enough cycles for the test; bounded, so that a wait for a line that never comes ends.
     constexpr int kCycles = 40;
@@ -50,7 +62,7 @@ TEST_F(ActiveStandbyTest, OneOfTwoOnTwoNodesWritesAndTheOtherTakesOverWhenItStop
     ASSERT_NE(first.WaitForError(kChangesAdded), std::string::npos) << first.Err();
     at = second.WaitForError("cycle 4: ", at);
     ASSERT_NE(at, std::string::npos) << second.Err();
-    first.Signal(SIGTERM);
+    first.Signal(c.signal);
     const auto firstRun = first.Wait();
     const std::size_t stopped = second.Err().size();
 
@@ -65,7 +77,9 @@ TEST_F(ActiveStandbyTest, OneOfTwoOnTwoNodesWritesAndTheOtherTakesOverWhenItStop
     second.Signal(SIGTERM);
     const auto secondRun = second.Wait();
 
-    EXPECT_EQ(firstRun.exitCode, 0) << firstRun.err;
+    if (c.signal == SIGTERM) {
+        EXPECT_EQ(firstRun.exitCode, 0) << firstRun.err;
+    }
     for (const auto& line : Lines(firstRun.err)) {
         EXPECT_TRUE(line.starts_with("zovudevoziz: cycle ") && Wrote(line) &&
                     line.ends_with(" on " + NodeAddress(1)))
@@ -94,13 +108,16 @@ TEST_F(ActiveStandbyTest, OneOfTwoOnTwoNodesWritesAndTheOtherTakesOverWhenItStop
         offset += line.size() + 1;
     }
     EXPECT_TRUE(took) << secondRun.err;
-    // Ticks come one interval after the end of the cycle before, so no more of them fit in the
-    // lease that the stopped one had renewed last.
-    EXPECT_LE(standbyAfterStop, kLeaseCycles + 1) << secondRun.err;
+    EXPECT_LE(standbyAfterStop, c.standbyCycles) << secondRun.err;
     EXPECT_EQ(QueryNode(3, "select holder from zovudevoziz_lease"),
               std::vector<std::string>{Holder(secondPid)});
     ExpectClusterTables(expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Galera, TakeOverTest,
+                         ::testing::Values(StopCase{"Stopped", SIGTERM, 1},
+                                           StopCase{"Killed", SIGKILL, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ActiveStandbyTest, OfTwoThatTakeTheLeaseAtOnceOneWritesAndTheOtherStandsBy) {
     FirstOrderBook();

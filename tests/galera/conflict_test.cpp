@@ -31,7 +31,6 @@ TEST_F(ConflictTest, ACycleThatLosesToAnotherNodesCommitIsTriedAgainWithoutAnErr
     FirstOrderBook();
     ReferenceCycle();
     ClusterCycle();
-    EndLease();
     ChangeOrderBook();
     const Tables expected = ReferenceCycle();
 

@@ -28,7 +28,6 @@ TEST_P(MidCycleKillTest, TheNextCycleWritesThroughAnotherNode) {
     FirstOrderBook();
     ReferenceCycle();
     ClusterCycle();
-    EndLease();
     ChangeOrderBook();
     const Tables expected = ReferenceCycle();
 
