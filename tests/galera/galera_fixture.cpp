@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <thread>
 
 #include "tests/db/production_fixture.h"
@@ -43,7 +45,12 @@ void GaleraTest::SetUp() {
     for (const char* name :
          {"ZV_SERVERS_DIR", "ZV_GALERA_HOSTS", "ZV_GALERA_PORT_1", "ZV_GALERA_PORT_2",
           "ZV_GALERA_PORT_3", "ZV_GALERA_USER", "ZV_GALERA_PASSWORD"}) {
-        ServerSetting(name);
+        if (std::getenv(name) == nullptr) {
+            throw std::runtime_error(std::string(name) +
+                                     " is not set: start the private servers with the Galera "
+                                     "cluster, scripts/servers start --galera, and source the "
+                                     "file it names, or run scripts/test");
+        }
     }
     ready_ = true;
     FaultTest::SetUp();
