@@ -117,17 +117,9 @@ FaultTest::Tables GaleraTest::ReferenceCycle() {
     return tables;
 }
 
-FaultTest::Tables GaleraTest::ClusterTables(int n) {
-    Tables tables;
-    for (const char* table : kCycleTables)
-        tables[table] = TableText(Node(n), table);
-    return tables;
-}
-
-void GaleraTest::ExpectClusterTables(const Tables& expected, int n) {
-    const Tables actual = ClusterTables(n);
+void GaleraTest::ExpectClusterTables(const Tables& expected) {
     for (const auto& [table, rows] : expected) {
-        const auto& have = actual.at(table);
+        const auto have = TableText(Node(kQuietNode), table);
         if (have == rows)
             continue;
         std::vector<std::string> missing;
@@ -190,11 +182,6 @@ void GaleraTest::KillNode(int n) {
     // The test's session keeps its locks until the node dies with them.
     ServersCommand({"kill", "galera" + std::to_string(n)});
     nodes_.erase(n);
-}
-
-void GaleraTest::RestartNode(int n) {
-    nodes_.erase(n);
-    ServersCommand({"restart", "galera" + std::to_string(n)});
 }
 
 void GaleraTest::HoldInsertsInto(const std::string& table, int rows,

@@ -34,27 +34,22 @@ class GaleraTest : public FaultTest {
     // One cycle on the standalone server, which keeps the tables that one synchroniser leaves
     // there for the ERP so far: those tables afterwards.
     Tables ReferenceCycle();
-    // The five tables that a cycle writes, read through node `n` once it has applied every
-    // commit of the cluster.
-    Tables ClusterTables(int n = 3);
-
     // Fails the test where the cluster's tables differ from `expected`, naming a few rows that
-    // only one side has (the tables may hold 50 000 rows).
-    void ExpectClusterTables(const Tables& expected, int n = 3);
+    // only one side has (the tables may hold 50 000 rows). Read through a node that no test
+    // kills, once it has applied every commit of the cluster.
+    void ExpectClusterTables(const Tables& expected);
     // Returns once every node has applied every commit made so far.
     void Settle();
 
     // A statement, and the first column of a query's rows, on node `n`.
     void OnNode(int n, const std::string& sql);
     std::vector<std::string> QueryNode(int n, const std::string& sql);
-    // Drops the lease that the last program left, so that the next one writes at once.
-    void EndLease();
     // What the lease names as its holder, as the synchronisers name themselves.
     static std::string Holder(int pid);
 
-    // A node killed with SIGKILL, or started again (it catches up by incremental transfer).
+    // A node killed with SIGKILL; TearDown starts it again (it catches up by incremental
+    // transfer).
     void KillNode(int n);
-    void RestartNode(int n);
 
     // Each insert into `table` made once the table holds `rows` rows waits for a lock that the
     // test holds on each node of `nodes` (named locks are a node's own), as long as it holds it
@@ -66,6 +61,8 @@ class GaleraTest : public FaultTest {
 
   private:
     ProductionConnection& Node(int n);
+    // Drops a lease that a program of an earlier test left.
+    void EndLease();
     void DropClusterHold();
 
     std::map<int, std::unique_ptr<ProductionConnection>> nodes_;
