@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,12 +109,23 @@ void PrintPair(const CycleCounts& cycle, const CycleCounts& floor) {
 }
 
 bool ReportSpeed(const Options& options, const BenchSetup& setup, Links links) {
-    std::printf(
-        "\nfirst cycle from empty tables: at least %d pairs; target: the median ratio of a cycle "
-        "to the floor run right after it <= %.2f; statements <= %lld + 1 per %lld rows\n",
-        options.repeat, kMostRatio, kFixedStatements, kRowsPerStatement);
-    std::printf("%8s %8s %10s %10s %7s %7s %14s %11s %12s\n", "lines", "headers", "cycle ms",
-                "floor ms", "best", "median", "row floor ms", "statements", "most allowed");
+    // On a cluster the figures stand beside a single server's, without targets: a cycle there
+    // also sends the lease and the node's readiness, and its commit waits for the other nodes.
+    const bool targets = !options.galera;
+    if (targets) {
+        std::printf(
+            "\nfirst cycle from empty tables: at least %d pairs; target: the median ratio of a "
+            "cycle to the floor run right after it <= %.2f; statements <= %lld + 1 per %lld rows\n",
+            options.repeat, kMostRatio, kFixedStatements, kRowsPerStatement);
+        std::printf("%8s %8s %10s %10s %7s %7s %14s %11s %12s\n", "lines", "headers", "cycle ms",
+                    "floor ms", "best", "median", "row floor ms", "statements", "most allowed");
+    } else {
+        std::printf(
+            "\nfirst cycle from empty tables on the cluster: at least %d pairs; no targets\n",
+            options.repeat);
+        std::printf("%8s %8s %10s %10s %7s %7s %14s %11s\n", "lines", "headers", "cycle ms",
+                    "floor ms", "best", "median", "row floor ms", "statements");
+    }
     std::fflush(stdout);
     bool met = true;
     for (const int lines : options.lines) {
@@ -125,15 +137,19 @@ bool ReportSpeed(const Options& options, const BenchSetup& setup, Links links) {
         const double cycle = Ms(s.cycle.duration);
         const double floor = Ms(s.floor.duration);
         const double median = Median(s.ratios);
-        const long long rows = s.cycle.lines + s.cycle.headers;
-        const long long allowed = kFixedStatements + rows / kRowsPerStatement;
-        const bool fast = median <= kMostRatio;
-        const bool few = s.statements <= allowed;
-        met = met && fast && few;
-        std::printf("%8d %8lld %10.0f %10.1f %7.3f %7.3f %14.1f %11lld %12lld%s%s\n", s.lines,
+        std::printf("%8d %8lld %10.0f %10.1f %7.3f %7.3f %14.1f %11lld", s.lines,
                     static_cast<long long>(s.cycle.headers), cycle, floor, cycle / floor, median,
-                    Ms(s.rowFloor.duration), s.statements, allowed,
-                    fast ? "" : "  ratio over target", few ? "" : "  statements over target");
+                    Ms(s.rowFloor.duration), s.statements);
+        if (targets) {
+            const long long rows = s.cycle.lines + s.cycle.headers;
+            const long long allowed = kFixedStatements + rows / kRowsPerStatement;
+            const bool fast = median <= kMostRatio;
+            const bool few = s.statements <= allowed;
+            met = met && fast && few;
+            std::printf(" %12lld%s%s", allowed, fast ? "" : "  ratio over target",
+                        few ? "" : "  statements over target");
+        }
+        std::printf("\n");
         std::fflush(stdout);
     }
     return met;
@@ -228,17 +244,31 @@ bool ReportGrowth(const Options& options, const BenchSetup& setup, Links links) 
 
 int Run(const Options& options, const std::string& program) {
     WorkDir work;
-    const BenchSetup setup = BenchSetup::FromEnvironment(program, work.Path());
+    const BenchSetup setup = BenchSetup::FromEnvironment(program, work.Path(), options.galera);
     MysqlLink admin(setup.mysql);
     OdbcLink erp(setup.erpConnection);
     CommitFlush flush(admin, options.relaxed);
-    const Links links{admin, erp};
+    // The cluster's other nodes: they apply every commit, and keep the durability asked for too.
+    std::vector<std::unique_ptr<MysqlLink>> nodes;
+    std::vector<std::unique_ptr<CommitFlush>> nodeFlushes;
+    Links links{admin, erp};
+    for (const MysqlSettings& node : setup.otherNodes) {
+        nodes.push_back(std::make_unique<MysqlLink>(node));
+        nodeFlushes.push_back(std::make_unique<CommitFlush>(*nodes.back(), options.relaxed));
+        links.nodes.push_back(nodes.back().get());
+    }
     bool met = true;
 
     std::printf(
         "zovudevoziz against the floor (raw ODBC row arrays, raw MariaDB client); server: "
         "innodb_flush_log_at_trx_commit=%s\n",
         flush.Now().c_str());
+    if (options.galera) {
+        std::printf(
+            "on the Galera cluster of three nodes: the program's config.ini names all three "
+            "(%s), the floor connects to the first, where the program's cycles run too\n",
+            setup.productionHosts.c_str());
+    }
     if (options.Runs(Part::Statements)) {
         const std::size_t statements = CheckSameStatements(setup, links, options.checkLines);
         std::printf(
@@ -254,8 +284,11 @@ int Run(const Options& options, const std::string& program) {
         met = ReportPeaks(options, setup, links) && met;
     if (options.Runs(Part::Growth))
         met = ReportGrowth(options, setup, links) && met;
-    std::printf("\n%s%s\n", met ? "all targets met" : "TARGET MISSED",
-                options.RunsAll() ? "" : " (of the parts run)");
+    if (options.galera)
+        std::printf("\nno targets on the cluster\n");
+    else
+        std::printf("\n%s%s\n", met ? "all targets met" : "TARGET MISSED",
+                    options.RunsAll() ? "" : " (of the parts run)");
     return met ? 0 : 1;
 }
 

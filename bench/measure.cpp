@@ -239,18 +239,18 @@ Speed MeasureSpeed(
     constexpr int kMostRuns = 25;
     std::chrono::microseconds spent{0};
     for (int i = 0; i < repeat || (spent < kEnough && i < kMostRuns); ++i) {
-        ResetProduction(links.admin);
+        ResetProduction(links.admin, links.nodes);
         // What reading the counter costs by itself, then the program's run between two reads.
         const long long idle = Questions(links.admin);
         const long long before = Questions(links.admin);
         const CycleCounts cycle = ProgramCycle(setup);
         speed.statements = Questions(links.admin) - before - (before - idle);
-        ResetProduction(links.admin);
+        ResetProduction(links.admin, links.nodes);
         const CycleCounts floor = FreshFloorCycle(setup, FloorRows::Batched);
         CheckSameWork(cycle, floor);
         // The row-at-a-time floor only shows the gain: two runs are enough for that.
         if (i < 2) {
-            ResetProduction(links.admin);
+            ResetProduction(links.admin, links.nodes);
             const CycleCounts single = FreshFloorCycle(setup, FloorRows::OneByOne);
             CheckSameWork(cycle, single);
             if (i == 0 || single.duration < speed.rowFloor.duration)

@@ -13,10 +13,12 @@ class MysqlLink;
 class OdbcLink;
 
 // The links a measurement works through besides the floor's own: `admin` resets tables and
-// switches the server's log, `erp` loads the order book.
+// switches the server's log, `erp` loads the order book; on a cluster `nodes` reach the nodes
+// besides admin's, which apply what the measured cycles commit.
 struct Links {
     MysqlLink& admin;
     OdbcLink& erp;
+    std::vector<MysqlLink*> nodes = {};
 };
 
 // Runs the program for one cycle and the floor cycle on a small order book with the server's

@@ -80,11 +80,16 @@ Parts, in this order, with their targets:
   --memory-cycles N     cycles of the growth run (default 1000, at least 11)
   --relaxed             let the server flush its log about once a second instead of at
                         every commit (its default, which the measurement keeps otherwise)
+  --galera              the speed part on the Galera cluster of the private servers
+                        (scripts/servers start --galera): the program with all three nodes
+                        in config.ini, the floor on the first node, which the program
+                        connects to as well; no targets (the other parts measure a
+                        single server)
   --verbose             also show every single pair of the speed and steady parts
   --program PATH        the program (default: zovudevoziz beside zv-bench)
 
-Exit status: 0 when every target of the parts run was met, 1 when one was missed, 2 when the
-measurement could not be made.
+Exit status: 0 when every target of the parts run was met (always with --galera), 1 when one
+was missed, 2 when the measurement could not be made.
 )";
 
 }  // namespace
@@ -135,6 +140,8 @@ Options ParseOptions(int argc, char** argv) {
             options.verbose = true;
         } else if (arg == "--relaxed") {
             options.relaxed = true;
+        } else if (arg == "--galera") {
+            options.galera = true;
         } else if (arg == "--program") {
             options.program = value();
         } else if (arg == "--help") {
@@ -146,6 +153,12 @@ Options ParseOptions(int argc, char** argv) {
     }
     if (options.memoryCycles < 11)
         throw Error("option --memory-cycles needs at least 11");
+    if (options.galera) {
+        if (options.RunsAll())
+            options.parts = {Part::Speed};
+        if (options.parts != std::vector<Part>{Part::Speed})
+            throw Error("option --galera measures the speed part only");
+    }
     return options;
 }
 

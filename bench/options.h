@@ -19,6 +19,9 @@ struct Options {
     int memoryCycles = 1000;
     bool relaxed = false;
     bool verbose = false;
+    // The speed part on the Galera cluster: the program with all three nodes in config.ini,
+    // the floor on the first node, which the program connects to as well.
+    bool galera = false;
     std::string program;
 
     bool Runs(Part part) const;

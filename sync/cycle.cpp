@@ -29,6 +29,16 @@ int ReadWanted(ErpConnection& erp, const TargetTable& target, const CodePage& an
         ReadErpQuery(erp, ErpQueryText{target.erpName, target.erpQuery}, fields, maker));
 }
 
+// Who holds the lease after the cluster rolled the cycle back; when that cannot be asked, the
+// conflict stands as it was.
+InstanceLock::State LeaseAfterConflict(InstanceLock& lock) {
+    try {
+        return lock.Recheck();
+    } catch (const Error&) {
+        return InstanceLock::State{true, {}};
+    }
+}
+
 }  // namespace
 
 Cycle::Cycle(ErpConnection& erp, ProductionConnection& production, InstanceLock& lock,
@@ -39,13 +49,23 @@ CycleReport Cycle::Run(const Pace& pace) {
     const auto start = std::chrono::steady_clock::now();
     CycleReport report;
     try {
-        report = Steps(pace);
+        Steps(pace, report);
     } catch (const SqlError& e) {
         // The next cycle goes to the next host: this one's link is gone, or it is a node that
         // cannot take statements now.
-        if (e.LinkLost() || e.Number() == kNodeNotReady)
+        if (e.LinkLost() || e.Number() == kNodeNotReady) {
             production_.Failover();
-        throw;
+            throw;
+        }
+        if (e.kind() != Error::Kind::Conflict || !production_.Cluster())
+            throw;
+        // Rolled back already. When the transaction that won holds the lease now, this cycle
+        // lost the race for it: a standby, not a conflict to try again.
+        const InstanceLock::State lease = LeaseAfterConflict(lock_);
+        if (lease.held)
+            throw;
+        report.standby = true;
+        report.holder = lease.holder;
     }
     report.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
@@ -62,12 +82,11 @@ CycleReport Cycle::DryRun(const Pace& pace, CycleKeys* keys) {
     return Run(pace);
 }
 
-CycleReport Cycle::Steps(const Pace& pace) {
-    CycleReport report;
+void Cycle::Steps(const Pace& pace, CycleReport& report) {
     WantedRows lines(kSnapshotTable.columns.size());
     report.lines = ReadWanted(erp_, kSnapshotTable, ansi_, lines, pace.alive);
     if (report.lines <= 0)
-        return report;
+        return;
 
     // A dry run takes no lock, so it must be able to take back all it writes.
     if (trial_)
@@ -78,7 +97,7 @@ CycleReport Cycle::Steps(const Pace& pace) {
     if (!lock.held) {
         report.standby = true;
         report.holder = lock.holder;
-        return report;
+        return;
     }
 
     // Other sessions see the previous cycle's tables until the commit; a failure on the way
@@ -89,7 +108,7 @@ CycleReport Cycle::Steps(const Pace& pace) {
     if (!lease.held) {
         report.standby = true;
         report.holder = lease.holder;
-        return report;
+        return;
     }
     if (pace.writing)
         pace.writing();
@@ -121,7 +140,6 @@ CycleReport Cycle::Steps(const Pace& pace) {
     // A dry run ends here: the guard rolls everything back.
     if (!trial_)
         transaction.Commit();
-    return report;
 }
 
 }  // namespace zv

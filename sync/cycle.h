@@ -29,7 +29,9 @@ class Cycle {
           const CodePage& ansi);
 
     // Throws the failure that ended the cycle; what it wrote is rolled back then, and a
-    // production link found gone is closed so that the next cycle opens it anew.
+    // production link found gone is closed so that the next cycle opens it anew. A cycle that
+    // a cluster rolled back because another synchroniser took the lease at the same moment
+    // ends as standby instead.
     CycleReport Run(const Pace& pace = {});
 
     // The whole cycle inside its transaction, which it always rolls back: it takes no lock and
@@ -43,7 +45,8 @@ class Cycle {
         CycleKeys* keys;
     };
 
-    CycleReport Steps(const Pace& pace);
+    // Fills `report` as it goes, so that a cycle that ends early still tells what it read.
+    void Steps(const Pace& pace, CycleReport& report);
 
     ErpConnection& erp_;
     ProductionConnection& production_;

@@ -49,13 +49,26 @@ std::string Quoted(const std::string& text) {
 
 }  // namespace
 
-InstanceLock::InstanceLock(ProductionConnection& connection, std::string name,
-                           std::string holder, int leaseSeconds)
+InstanceLock::InstanceLock(ProductionConnection& connection, std::string name, std::string holder,
+                           int leaseSeconds)
     : connection_(connection),
       name_(std::move(name)),
       quoted_(Quoted(name_)),
       holder_(std::move(holder)),
       leaseSeconds_(leaseSeconds) {}
+
+InstanceLock::~InstanceLock() {
+    if (!leased_ || !connection_.Connected() || !connection_.Cluster())
+        return;
+    try {
+        connection_.Session().Execute(std::string("UPDATE ") + kLeaseTable +
+                                      " SET expires = UTC_TIMESTAMP(6) WHERE name = " + quoted_ +
+                                      " AND holder = " + Quoted(holder_) +
+                                      " AND expires > UTC_TIMESTAMP(6)");
+    } catch (const Error&) {
+        // A node gone or a cluster that refuses writes: the lease runs out by itself.
+    }
+}
 
 InstanceLock::State InstanceLock::Take() {
     const bool earlier = connection_.Connected();
@@ -108,12 +121,13 @@ InstanceLock::State InstanceLock::Lease() {
                         ", UTC_TIMESTAMP(6) + INTERVAL " + std::to_string(leaseSeconds_) +
                         " SECOND) ON DUPLICATE KEY UPDATE holder = VALUES(holder), expires = "
                         "VALUES(expires)");
+        leased_ = true;
     } catch (const SqlError& e) {
         if (e.Number() == kNoSuchTable) {
-            throw Error("The production database is a Galera cluster, where one synchroniser at "
-                        "a time writes by a lease in the table " +
-                        std::string(kLeaseTable) + ", which is missing; create it with: " +
-                        kLeaseTableDdl);
+            throw Error(
+                "The production database is a Galera cluster, where one synchroniser at "
+                "a time writes by a lease in the table " +
+                std::string(kLeaseTable) + ", which is missing; create it with: " + kLeaseTableDdl);
         }
         if (e.Number() == kTableAccessDenied || e.Number() == kColumnAccessDenied) {
             throw Error("The production user may not read and write the lease table " +
@@ -123,6 +137,19 @@ InstanceLock::State InstanceLock::Lease() {
         }
         throw;
     }
+    return State{true, {}};
+}
+
+InstanceLock::State InstanceLock::Recheck() {
+    if (!connection_.Cluster())
+        return State{true, {}};
+    MysqlSession& session = connection_.Session();
+    session.Execute(std::string("SET STATEMENT wsrep_sync_wait = 1 FOR SELECT holder FROM ") +
+                    kLeaseTable + " WHERE name = " + quoted_ + " AND holder <> " + Quoted(holder_) +
+                    " AND expires > UTC_TIMESTAMP(6)");
+    const auto result = session.StoreResult();
+    if (result && result->HasRow())
+        return State{false, std::string(result->Cell(0).value_or(""))};
     return State{true, {}};
 }
 

@@ -23,6 +23,11 @@ class InstanceLock {
     // (host and process); the lease lasts `leaseSeconds` from each cycle that writes.
     InstanceLock(ProductionConnection& connection, std::string name, std::string holder,
                  int leaseSeconds);
+    // A lease this synchroniser holds ends with it, as a named lock ends with its session: a
+    // successor (the same service restarted) need not wait for it to run out.
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
 
     struct State {
         bool held = false;
@@ -41,6 +46,12 @@ class InstanceLock {
     // lease table is missing or may not be written.
     State Lease();
 
+    // After the cluster rolled a cycle back for another transaction, on a cluster only: whether
+    // another synchroniser now holds the lease, read once this node has applied what the
+    // cluster committed before. Of two that took the lease at once, the one rolled back so
+    // learns that it lost.
+    State Recheck();
+
     const std::string& Name() const { return name_; }
 
   private:
@@ -51,6 +62,7 @@ class InstanceLock {
     std::string quoted_;
     std::string holder_;
     int leaseSeconds_;
+    bool leased_ = false;  // written the lease at least once
 };
 
 // The table a cluster's lease lives in, as a site creates it.

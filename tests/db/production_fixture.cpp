@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
 #include "tests/support/servers.h"
@@ -39,6 +41,21 @@ std::vector<std::string> FirstColumn(ProductionConnection& connection, const std
         const auto cell = result->Cell(0);
         rows.push_back(std::string(cell ? *cell : null));
     }
+    return rows;
+}
+
+std::vector<std::string> TableText(ProductionConnection& connection, const std::string& table) {
+    std::string list;
+    for (const auto& column :
+         FirstColumn(connection,
+                     "select column_name from information_schema.columns where "
+                     "table_schema = 'manufab' and table_name = '" +
+                         table + "' order by ordinal_position")) {
+        list += (list.empty() ? "" : ", ") + ("ifnull(cast(`" + column + "` as char), 'NULL')");
+    }
+    // Every column as text, joined in the server, so the comparison shows what is stored.
+    auto rows = FirstColumn(connection, "select concat_ws('|', " + list + ") from " + table, "");
+    std::sort(rows.begin(), rows.end());
     return rows;
 }
 

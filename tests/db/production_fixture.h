@@ -27,6 +27,8 @@ long long RunStatement(ProductionConnection& connection, const std::string& sql)
 // The first column of every row of a query as text, `null` for NULL, in the server's order.
 std::vector<std::string> FirstColumn(ProductionConnection& connection, const std::string& sql,
                                      std::string_view null = "NULL");
+// A table of `manufab` as text, one "a|b|c" line per row, NULL as "NULL", sorted.
+std::vector<std::string> TableText(ProductionConnection& connection, const std::string& table);
 
 // Tests against the private server: scratch tables of their own in `manufab`, named per
 // process so parallel runs do not meet.

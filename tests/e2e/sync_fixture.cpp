@@ -1,6 +1,5 @@
 #include "tests/e2e/sync_fixture.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -92,19 +91,7 @@ void SyncTest::Production(const std::string& sql) {
 }
 
 std::vector<std::string> SyncTest::Table(const std::string& table) {
-    std::vector<std::string> columns;
-    for (const auto& row : Query("select column_name from information_schema.columns where "
-                                 "table_schema = 'manufab' and table_name = '" +
-                                 table + "' order by ordinal_position")) {
-        columns.push_back("ifnull(cast(`" + row + "` as char), 'NULL')");
-    }
-    std::string list;
-    for (const auto& c : columns)
-        list += (list.empty() ? "" : ", ") + c;
-    // Every column as text, joined in the server, so the comparison shows what is stored.
-    auto rows = Query("select concat_ws('|', " + list + ") from " + table);
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return TableText(*connection_, table);
 }
 
 std::vector<std::string> SyncTest::Query(const std::string& sql) {
