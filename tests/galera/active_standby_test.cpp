@@ -127,7 +127,9 @@ TEST_F(ActiveStandbyTest, OfTwoThatTakeTheLeaseAtOnceOneWritesAndTheOtherStandsB
     // Both cycles have written the lease, each on its node, and stand still at their first
     // snapshot row; the first one's commit then reaches the second one's node.
     HoldInsertsInto("pedidospendientes", 0, {1, 2});
-    ChildProcess first(ClusterProgram(NodeAddress(1), 3, kInterval));
+    // The first runs on well past the second's last cycle: a program that ends gives up its
+    // lease.
+    ChildProcess first(ClusterProgram(NodeAddress(1), 4, kInterval));
     const int firstPid = first.Pid();
     WaitUntilHeldOnNode(1);
     ChildProcess second(ClusterProgram(NodeAddress(2), 2, kInterval));
@@ -139,7 +141,7 @@ TEST_F(ActiveStandbyTest, OfTwoThatTakeTheLeaseAtOnceOneWritesAndTheOtherStandsB
     const auto secondRun = second.Wait();
 
     EXPECT_EQ(firstRun.exitCode, 0) << firstRun.err;
-    for (int cycle = 1; cycle <= 3; ++cycle)
+    for (int cycle = 1; cycle <= 4; ++cycle)
         EXPECT_TRUE(Wrote(CycleLine(firstRun.err, cycle))) << firstRun.err;
     // The cycle that lost the race wrote nothing, says no error, and stands by as the next does.
     EXPECT_EQ(secondRun.exitCode, 0) << secondRun.err;
