@@ -50,15 +50,19 @@ zv_wait_gone() {
     ! zv_alive "$pid"
 }
 
-# True when any IPv4/IPv6 socket has local TCP port PORT (listening or not).
+# True when any IPv4/IPv6 socket has local TCP port PORT (listening or not). With --live, a
+# socket in TIME_WAIT does not count: a server that binds with SO_REUSEADDR (MariaDB, Galera,
+# socat) takes the port all the same, as one that was just stopped wants to.
 zv_port_taken() {
-    local hex file tables=()
+    local hex file tables=() ignored=none
     hex=$(printf '%04X' "$1")
+    [[ ${2:-} == --live ]] && ignored=06
     for file in /proc/net/tcp /proc/net/tcp6; do
         [[ -r $file ]] && tables+=("$file")
     done
     ((${#tables[@]})) || return 1
-    awk -v p=":$hex" 'FNR > 1 && substr($2, length($2) - 4) == p { found = 1 } END { exit !found }' \
+    awk -v p=":$hex" -v ignored="$ignored" \
+        'FNR > 1 && substr($2, length($2) - 4) == p && $4 != ignored { found = 1 } END { exit !found }' \
         "${tables[@]}"
 }
 

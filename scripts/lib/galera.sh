@@ -10,9 +10,11 @@ ZV_GALERA_PROVIDER=/usr/lib/galera/libgalera_smm.so
 ZV_GALERA_NODES=(1 2 3)
 ZV_GALERA_SST_USER=zv_sst
 # Each cluster takes a block of 12 ports from this range: the three client ports, then the
-# three group-communication ports, then the IST and the SST receiving ports.
-ZV_GALERA_FIRST_PORT=46000
-ZV_GALERA_LAST_PORT=47999
+# three group-communication ports, then the IST and the SST receiving ports. It lies below the
+# ports Linux gives outgoing connections (32768 on): the peers of a killed node keep calling
+# it, and one of their connections must not sit on a port the node needs to start again.
+ZV_GALERA_FIRST_PORT=26000
+ZV_GALERA_LAST_PORT=27999
 # Seconds a node may take to be synced: a full state transfer to a joiner included.
 ZV_GALERA_WAIT=300
 
@@ -35,11 +37,24 @@ zv_galera_port() {
     echo $((base + offset + n - 1))
 }
 
-# A block of 12 free ports, searched from a random block on: clusters that start side by side
-# (several checkouts on one machine) rarely race for one block, and the IST and SST ports are
-# only bound during a transfer, so a free port there proves less than elsewhere.
+# A block of 12 free ports: the block from $1 when it is free (a cluster made again keeps the
+# ports its users were given), else searched from a random block on, so that clusters that
+# start side by side (several checkouts on one machine) rarely race for one block. The IST and
+# SST ports are only bound during a transfer, so a free port there proves less than elsewhere.
 zv_galera_free_block() {
-    local blocks=$(((ZV_GALERA_LAST_PORT - ZV_GALERA_FIRST_PORT + 1) / 12)) start i base port
+    local wanted=${1:-} blocks=$(((ZV_GALERA_LAST_PORT - ZV_GALERA_FIRST_PORT + 1) / 12)) start i
+    local base port
+    if [[ $wanted =~ ^[0-9]+$ ]] && ((wanted >= ZV_GALERA_FIRST_PORT &&
+        wanted <= ZV_GALERA_LAST_PORT - 11 && (wanted - ZV_GALERA_FIRST_PORT) % 12 == 0)); then
+        # The old cluster's connections may linger in TIME_WAIT on these ports.
+        for ((port = wanted; port < wanted + 12; port++)); do
+            zv_port_taken "$port" --live && break
+        done
+        if ((port == wanted + 12)); then
+            echo "$wanted"
+            return 0
+        fi
+    fi
     start=$((RANDOM % blocks))
     for ((i = 0; i < blocks; i++)); do
         base=$((ZV_GALERA_FIRST_PORT + (start + i) % blocks * 12))
@@ -271,6 +286,28 @@ zv_galera_bootstrap_node() {
     echo "$best"
 }
 
+# The last lines of a node's log, which tell why it stopped or would not start.
+zv_galera_show_log() {
+    local node=$1
+    zv_say "--- last lines of $node/mysqld.log"
+    tail -n 25 "$node/mysqld.log" >&2 2>/dev/null || true
+}
+
+# Starts a node that is down so that it joins the running ones (MYSQL_PWD holds the root
+# password). One that will not come back from its own data gets all of it from a donor instead:
+# without its state file it asks for a full state transfer.
+zv_galera_rejoin() {
+    local node=$1 name=galera${1##*/node}
+    zv_galera_start_node "$node" && return 0
+    zv_galera_show_log "$node"
+    zv_say "$name did not rejoin; starting it again with a full state transfer"
+    zv_galera_kill "$node"
+    rm -f "$node/data/grastate.dat" "$node/data/gvwstate.dat" "$node/data/galera.cache"
+    zv_galera_start_node "$node" && return 0
+    zv_galera_show_log "$node"
+    return 1
+}
+
 # Brings every node that is not running back (MYSQL_PWD holds the root password): they join a
 # node that runs, or the one chosen to form the cluster again when none does.
 zv_galera_revive() {
@@ -278,13 +315,17 @@ zv_galera_revive() {
     if ! zv_galera_any_running "$gdir"; then
         n=$(zv_galera_bootstrap_node "$gdir") || return 1
         zv_say "forming the Galera cluster again from galera$n"
-        zv_galera_start_node "$(zv_galera_node_dir "$gdir" "$n")" --bootstrap || return 1
+        node=$(zv_galera_node_dir "$gdir" "$n")
+        zv_galera_start_node "$node" --bootstrap || {
+            zv_galera_show_log "$node"
+            return 1
+        }
     fi
     for n in "${ZV_GALERA_NODES[@]}"; do
         node=$(zv_galera_node_dir "$gdir" "$n")
         zv_mariadb_running "$node" && continue
         zv_say "starting galera$n again"
-        zv_galera_start_node "$node" || return 1
+        zv_galera_rejoin "$node" || return 1
     done
 }
 
@@ -305,12 +346,12 @@ zv_galera_check() {
 }
 
 # Lays out a new cluster: a data directory for node 1 (the others get copies of it), certificates,
-# a free port block, option files.
+# a free port block (the one from WANTED_BASE when it is free), option files.
 zv_galera_init() {
-    local gdir=$1 sst_password=$2 base n node
+    local gdir=$1 sst_password=$2 wanted_base=${3:-} base n node
     mkdir -m 0700 "$gdir"
     zv_mariadb_tls "$gdir" || return 1
-    base=$(zv_galera_free_block) || {
+    base=$(zv_galera_free_block "$wanted_base") || {
         zv_say "no 12 free ports from $ZV_GALERA_FIRST_PORT to $ZV_GALERA_LAST_PORT"
         return 1
     }

@@ -1,6 +1,8 @@
 #include "tests/faults/fault_fixture.h"
 
 #include <chrono>
+#include <iostream>
+#include <sstream>
 #include <thread>
 
 #include "tests/app/child_process.h"
@@ -23,6 +25,13 @@ void ServersCommand(const std::vector<std::string>& args) {
     spec.args = args;
     const auto run = app::test::Run(spec);
     ASSERT_EQ(run.exitCode, 0) << "scripts/servers " << args.front() << ": " << run.err;
+    // What the script had to do (a server started again, a cluster made anew) goes with the
+    // test's output, where a later failure may need it.
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("already running") == std::string::npos)
+            std::cerr << "scripts/servers " << args.front() << ": " << line << '\n';
+    }
 }
 
 void KillServer(const std::string& server) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The private Galera cluster of scripts/servers: a row committed on galera1 is read on galera3,
-# and galera2, killed and started again, rejoins with what it missed. Needs the cluster
+# and galera2, killed and started again, rejoins with what it missed, from its own data or, when
+# that is broken, from a full copy. Needs the cluster
 # (scripts/servers start --galera, as scripts/test does); fails without it.
 #
 #   galera_cluster_test.sh SOURCE_DIR
@@ -54,5 +55,16 @@ got=$(on_node 2 "SELECT descripcion FROM articulos WHERE ide = 'zz' AND id = '$k
 [[ $got == 'written while galera2 was down' ]] ||
     fail "galera2 read '$got' for the row written while it was down"
 
+# A node that cannot come back from its own data (its redo log overwritten after a crash) is
+# given a full copy by a donor instead.
+"$root/scripts/servers" kill galera2
+head -c 1048576 /dev/zero >"$ZV_SERVERS_DIR/galera/node2/data/ib_logfile0"
+insert 3 'written while galera2 was broken'
+said=$("$root/scripts/servers" restart galera2 2>&1) || fail "galera2 did not come back: $said"
+[[ $said == *'full state transfer'* ]] || fail "galera2 came back without a full transfer: $said"
+got=$(on_node 2 "SELECT descripcion FROM articulos WHERE ide = 'zz' AND id = '$key-3'")
+[[ $got == 'written while galera2 was broken' ]] ||
+    fail "galera2 read '$got' for the row written while it was broken"
+
 ((failures == 0)) || exit 1
-echo "the cluster replicates, and a killed node rejoins with what it missed"
+echo "the cluster replicates, and a killed node rejoins with what it missed, even with its data broken"
