@@ -42,7 +42,4 @@ std::string OutsideIntegerText(std::string_view field, const Value& value);
 // "Field 'cantidad' holds no finite number".
 std::string NotFiniteText(std::string_view field);
 
-// Text fields declared without a size hold 20 units.
-constexpr std::size_t kDefaultTextSize = 20;
-
 }  // namespace zv

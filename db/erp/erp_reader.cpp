@@ -170,11 +170,7 @@ class Reader {
 
     void ReadByRow() {
         const SQLHSTMT statement = statement_->Get();
-        for (;;) {
-            const SQLRETURN rc = SQLFetch(statement);
-            if (rc == SQL_NO_DATA)
-                break;
-            CheckStatement(rc, statement);
+        while (CheckFetch(SQLFetch(statement), statement)) {
             for (std::size_t c = 0; c < read_.size(); ++c)
                 CellByItself(statement, read_[c], cells_[c]);
             Give();

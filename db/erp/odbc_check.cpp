@@ -112,9 +112,17 @@ void ThrowOdbcError(SQLSMALLINT handleType, SQLHANDLE handle, std::string_view f
     throw OdbcError(message, std::move(records));
 }
 
-bool DiagnosticsReportAnError(SQLSMALLINT handleType, SQLHANDLE handle) {
-    return std::ranges::any_of(ReadDiagnostics(handleType, handle),
-                               [](const OdbcDiagnostic& r) { return !r.state.starts_with("01"); });
+bool CheckFetch(SQLRETURN rc, SQLHSTMT statement) {
+    if (rc == SQL_NO_DATA)
+        return false;
+    CheckStatement(rc, statement);
+    // Warnings are of class 01; anything else among the diagnostics is an error.
+    if (rc == SQL_SUCCESS_WITH_INFO &&
+        std::ranges::any_of(ReadDiagnostics(SQL_HANDLE_STMT, statement),
+                            [](const OdbcDiagnostic& r) { return !r.state.starts_with("01"); })) {
+        ThrowOdbcError(SQL_HANDLE_STMT, statement);
+    }
+    return true;
 }
 
 void CheckOdbc(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle) {

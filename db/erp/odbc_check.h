@@ -26,7 +26,6 @@ class OdbcError : public Error {
     OdbcError(const std::string& message, std::vector<OdbcDiagnostic> records);
     OdbcError(const std::string& message, std::vector<OdbcDiagnostic> records, Kind kind)
         : Error(message, kind), records_(std::move(records)) {}
-    const std::vector<OdbcDiagnostic>& Records() const { return records_; }
     // The same failure with each of `secrets` masked in the message and in every record, in
     // case a driver repeats part of the connection string it was given.
     OdbcError WithoutSecrets(const std::vector<std::string>& secrets) const;
@@ -51,9 +50,12 @@ inline void CheckStatement(SQLRETURN rc, SQLHSTMT statement) {
     CheckOdbc(rc, SQL_HANDLE_STMT, statement);
 }
 
-// Whether the diagnostic records of a call that returned SQL_SUCCESS_WITH_INFO report an error,
-// a SQLSTATE of another class than 01 (warnings).
-bool DiagnosticsReportAnError(SQLSMALLINT handleType, SQLHANDLE handle);
+// The return code of SQLFetch: false at the end of the result, true for a row (or a block of
+// them); throws on a failure. An error that ends the result after some rows (SQL Server sends
+// the rows, then the error) comes back from FreeTDS as success with information: the rows
+// before it, none of them marked in error, and the error among the diagnostics. The result is
+// not whole, so that throws too.
+bool CheckFetch(SQLRETURN rc, SQLHSTMT statement);
 
 // A driver's text without its trailing blanks, periods and control characters.
 std::string TrimProviderText(std::string_view text);

@@ -66,16 +66,7 @@ RowBlock::RowBlock(SQLHSTMT statement, std::span<const FetchColumn> columns)
 }
 
 bool RowBlock::Fetch() {
-    const SQLRETURN rc = SQLFetch(statement_);
-    if (rc == SQL_NO_DATA)
-        return false;
-    CheckStatement(rc, statement_);
-    // An error that ends the result after some rows (SQL Server sends the rows, then the error)
-    // comes back from FreeTDS as success with information: the rows before it, none of them
-    // marked in error, and the error among the diagnostics. The result is not whole.
-    if (rc == SQL_SUCCESS_WITH_INFO && DiagnosticsReportAnError(SQL_HANDLE_STMT, statement_))
-        ThrowOdbcError(SQL_HANDLE_STMT, statement_);
-    return true;
+    return CheckFetch(SQLFetch(statement_), statement_);
 }
 
 bool RowBlock::Present(std::size_t row) const {

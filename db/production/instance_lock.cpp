@@ -1,12 +1,12 @@
 #include "db/production/instance_lock.h"
 
-#include <charconv>
 #include <memory>
 
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
 #include "db/production/production_connection.h"
 #include "db/production/sql_error.h"
+#include "db/text.h"
 #include "platform/error.h"
 
 namespace zv {
@@ -26,25 +26,10 @@ std::optional<long long> Single(MysqlSession& session, const std::string& sql) {
     const auto cell = result->Cell(0);
     if (!cell)
         return std::nullopt;
-    long long value = 0;
-    const auto [end, error] = std::from_chars(cell->data(), cell->data() + cell->size(), value);
-    if (error != std::errc() || end != cell->data() + cell->size())
+    const auto value = ParseNumber<long long>(*cell);
+    if (!value)
         throw Error("The production server answered '" + std::string(*cell) + "' to " + sql);
     return value;
-}
-
-// A text of the program's own as a literal: it only needs quoting.
-std::string Quoted(const std::string& text) {
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted.push_back('\'');
-    for (char c : text) {
-        if (c == '\'' || c == '\\')
-            quoted.push_back('\\');
-        quoted.push_back(c);
-    }
-    quoted.push_back('\'');
-    return quoted;
 }
 
 }  // namespace
@@ -53,7 +38,6 @@ InstanceLock::InstanceLock(ProductionConnection& connection, std::string name, s
                            int leaseSeconds)
     : connection_(connection),
       name_(std::move(name)),
-      quoted_(Quoted(name_)),
       holder_(std::move(holder)),
       leaseSeconds_(leaseSeconds) {}
 
@@ -61,10 +45,11 @@ InstanceLock::~InstanceLock() {
     if (!leased_ || !connection_.Connected() || !connection_.Cluster())
         return;
     try {
-        connection_.Session().Execute(std::string("UPDATE ") + kLeaseTable +
-                                      " SET expires = UTC_TIMESTAMP(6) WHERE name = " + quoted_ +
-                                      " AND holder = " + Quoted(holder_) +
-                                      " AND expires > UTC_TIMESTAMP(6)");
+        MysqlSession& session = connection_.Session();
+        session.Execute(std::string("UPDATE ") + kLeaseTable +
+                        " SET expires = UTC_TIMESTAMP(6) WHERE name = " + session.Quoted(name_) +
+                        " AND holder = " + session.Quoted(holder_) +
+                        " AND expires > UTC_TIMESTAMP(6)");
     } catch (const Error&) {
         // A node gone or a cluster that refuses writes: the lease runs out by itself.
     }
@@ -90,14 +75,14 @@ InstanceLock::State InstanceLock::Ask() {
         session.StoreResult();
         return State{true, {}};
     }
+    const std::string name = session.Quoted(name_);
     // Asking again for a lock the session holds would stack a further hold on it.
-    const auto taken =
-        Single(session, "SELECT IF(IS_USED_LOCK(" + quoted_ +
-                            ") <=> CONNECTION_ID(), 1, GET_LOCK(" + quoted_ + ", 0))");
+    const auto taken = Single(session, "SELECT IF(IS_USED_LOCK(" + name +
+                                           ") <=> CONNECTION_ID(), 1, GET_LOCK(" + name + ", 0))");
     if (taken == 1)
         return State{true, {}};
     // NULL: the holder let go just now; the next cycle asks again.
-    const auto holder = Single(session, "SELECT IS_USED_LOCK(" + quoted_ + ")");
+    const auto holder = Single(session, "SELECT IS_USED_LOCK(" + name + ")");
     return State{false, holder ? "connection " + std::to_string(*holder) : std::string()};
 }
 
@@ -105,10 +90,11 @@ InstanceLock::State InstanceLock::Lease() {
     if (!connection_.Cluster())
         return State{true, {}};
     MysqlSession& session = connection_.Session();
-    const std::string me = Quoted(holder_);
+    const std::string name = session.Quoted(name_);
+    const std::string me = session.Quoted(holder_);
     try {
         session.Execute(std::string("SELECT holder, expires > UTC_TIMESTAMP(6) FROM ") +
-                        kLeaseTable + " WHERE name = " + quoted_ + " FOR UPDATE");
+                        kLeaseTable + " WHERE name = " + name + " FOR UPDATE");
         const auto result = session.StoreResult();
         if (result && result->HasRow()) {
             const std::string holder(result->Cell(0).value_or(""));
@@ -117,7 +103,7 @@ InstanceLock::State InstanceLock::Lease() {
                 return State{false, holder};
         }
         session.Execute(std::string("INSERT INTO ") + kLeaseTable +
-                        " (name, holder, expires) VALUES (" + quoted_ + ", " + me +
+                        " (name, holder, expires) VALUES (" + name + ", " + me +
                         ", UTC_TIMESTAMP(6) + INTERVAL " + std::to_string(leaseSeconds_) +
                         " SECOND) ON DUPLICATE KEY UPDATE holder = VALUES(holder), expires = "
                         "VALUES(expires)");
@@ -145,8 +131,8 @@ InstanceLock::State InstanceLock::Recheck() {
         return State{true, {}};
     MysqlSession& session = connection_.Session();
     session.Execute(std::string("SET STATEMENT wsrep_sync_wait = 1 FOR SELECT holder FROM ") +
-                    kLeaseTable + " WHERE name = " + quoted_ + " AND holder <> " + Quoted(holder_) +
-                    " AND expires > UTC_TIMESTAMP(6)");
+                    kLeaseTable + " WHERE name = " + session.Quoted(name_) + " AND holder <> " +
+                    session.Quoted(holder_) + " AND expires > UTC_TIMESTAMP(6)");
     const auto result = session.StoreResult();
     if (result && result->HasRow())
         return State{false, std::string(result->Cell(0).value_or(""))};

@@ -59,7 +59,6 @@ class InstanceLock {
 
     ProductionConnection& connection_;
     std::string name_;
-    std::string quoted_;
     std::string holder_;
     int leaseSeconds_;
     bool leased_ = false;  // written the lease at least once

@@ -137,6 +137,12 @@ void MysqlSession::AppendQuoted(std::string& out, std::string_view utf8) const {
     out += '\'';
 }
 
+std::string MysqlSession::Quoted(std::string_view utf8) const {
+    std::string quoted;
+    AppendQuoted(quoted, utf8);
+    return quoted;
+}
+
 std::size_t EscapedLength(unsigned long written, std::size_t room) {
     if (written == static_cast<unsigned long>(-1)) {
         throw SqlError(

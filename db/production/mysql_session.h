@@ -51,6 +51,7 @@ class MysqlSession {
     void AppendEscaped(std::string& out, std::string_view utf8) const;
     // The same in single quotes: a text literal.
     void AppendQuoted(std::string& out, std::string_view utf8) const;
+    std::string Quoted(std::string_view utf8) const;
 
   private:
     [[noreturn]] void Raise() const;

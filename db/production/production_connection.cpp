@@ -1,11 +1,11 @@
 #include "db/production/production_connection.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "db/production/client_library.h"
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
+#include "db/text.h"
 #include "platform/error.h"
 
 namespace zv {
@@ -60,14 +60,12 @@ void ProductionConnection::HostName(std::string hosts) {
         }
         Endpoint endpoint{std::string(host), port_};
         if (!port.empty() || entry.ends_with(':')) {
-            unsigned number = 0;
-            const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
-            if (error != std::errc() || end != port.data() + port.size() || number < 1 ||
-                number > 65535) {
+            const auto number = ParseNumber<unsigned>(port);
+            if (!number || *number < 1 || *number > 65535) {
                 throw Error("The production host '" + std::string(entry) +
                             "' names no port from 1 to 65535");
             }
-            endpoint.port = number;
+            endpoint.port = *number;
         }
         // Only the single host may be empty: the client library's local default.
         if (endpoint.host.empty() && comma != std::string_view::npos)
@@ -160,12 +158,12 @@ std::size_t ProductionConnection::BatchBytes() {
         const auto cell = result && result->HasRow() ? result->Cell(0) : std::nullopt;
         std::size_t bytes = 1024 * 1024;
         if (cell) {
-            const auto [end, error] =
-                std::from_chars(cell->data(), cell->data() + cell->size(), bytes);
-            if (error != std::errc() || end != cell->data() + cell->size() || bytes == 0) {
+            const auto reported = ParseNumber<std::size_t>(*cell);
+            if (!reported || *reported == 0) {
                 throw Error("The production server reported max_allowed_packet as '" +
                             std::string(*cell) + "', which is no size in bytes");
             }
+            bytes = *reported;
         }
         maxPacket_ = bytes;
     }

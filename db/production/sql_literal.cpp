@@ -70,7 +70,6 @@ static_assert(std::ranges::all_of(kReserved,
                                   [](std::string_view w) { return w.size() <= kLongestReserved; }));
 
 bool IsReserved(std::string_view name) {
-    // Upper-cased on the stack: every posted row asks this for each of its columns.
     if (name.size() > kLongestReserved)
         return false;
     char upper[kLongestReserved];
@@ -112,17 +111,22 @@ std::string FloatLiteral(double value) {
         std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::general, 15);
     // Fifteen digits round the numbers nearest the largest up past it ("1.79769313486232e+308"),
     // which no server stores: those go with the digits that read back as the number itself.
-    double back = 0;
-    const auto read = std::from_chars(buffer, result.ptr, back);
-    if (read.ec == std::errc::result_out_of_range || !std::isfinite(back)) {
-        const auto exact = std::to_chars(std::begin(buffer), std::end(buffer), value);
-        return std::string(buffer, exact.ptr);
+    // Only numbers that near can, so the rest are not read back.
+    if (std::fabs(value) >= 1e308) {
+        double back = 0;
+        const auto read = std::from_chars(buffer, result.ptr, back);
+        if (read.ec == std::errc::result_out_of_range || !std::isfinite(back)) {
+            const auto exact = std::to_chars(std::begin(buffer), std::end(buffer), value);
+            return std::string(buffer, exact.ptr);
+        }
     }
     return std::string(buffer, result.ptr);
 }
 
 std::string DateLiteral(double ole) {
-    return Civil("'%04d-%02d-%02d'", CivilFromOleDay(OleDayOf(ole)), 0);
+    std::string literal = "'";
+    AppendDay(literal, ole);
+    return literal + "'";
 }
 
 void AppendDay(std::string& out, double ole) {

@@ -4,6 +4,7 @@
 
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
+#include "db/production/production_column_kind.h"
 #include "db/production/production_connection.h"
 #include "db/production/sql_literal.h"
 #include "platform/error.h"

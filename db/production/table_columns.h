@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "db/kind.h"
-#include "db/production/production_column_kind.h"
 
 namespace zv {
 
