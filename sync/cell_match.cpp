@@ -1,6 +1,5 @@
 #include "sync/cell_match.h"
 
-#include <charconv>
 #include <cstdint>
 #include <functional>
 

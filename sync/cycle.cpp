@@ -20,15 +20,6 @@ namespace zv {
 
 namespace {
 
-// Reads a target's ERP query into the rows the table is to hold; returns the rows read.
-int ReadWanted(ErpConnection& erp, const TargetTable& target, const CodePage& ansi,
-               WantedRows& rows, const std::function<void()>& alive) {
-    RowMaker maker(target, ansi, rows, alive);
-    const auto fields = SourceFields(target);
-    return static_cast<int>(
-        ReadErpQuery(erp, ErpQueryText{target.erpName, target.erpQuery}, fields, maker));
-}
-
 // Who holds the lease after the cluster rolled the cycle back; when that cannot be asked, the
 // conflict stands as it was.
 InstanceLock::State LeaseAfterConflict(InstanceLock& lock) {
@@ -46,10 +37,19 @@ Cycle::Cycle(ErpConnection& erp, ProductionConnection& production, InstanceLock&
     : erp_(erp), production_(production), lock_(lock), ansi_(ansi) {}
 
 CycleReport Cycle::Run(const Pace& pace) {
+    return Perform(pace, nullptr);
+}
+
+CycleReport Cycle::DryRun(const Pace& pace, CycleKeys* keys) {
+    const Trial trial{keys};
+    return Perform(pace, &trial);
+}
+
+CycleReport Cycle::Perform(const Pace& pace, const Trial* trial) {
     const auto start = std::chrono::steady_clock::now();
     CycleReport report;
     try {
-        Steps(pace, report);
+        Steps(pace, trial, report);
     } catch (const SqlError& e) {
         // The next cycle goes to the next host: this one's link is gone, or it is a node that
         // cannot take statements now.
@@ -72,27 +72,17 @@ CycleReport Cycle::Run(const Pace& pace) {
     return report;
 }
 
-CycleReport Cycle::DryRun(const Pace& pace, CycleKeys* keys) {
-    const Trial trial{keys};
-    trial_ = &trial;
-    struct Over {
-        const Trial*& trial;
-        ~Over() { trial = nullptr; }
-    } over{trial_};
-    return Run(pace);
-}
-
-void Cycle::Steps(const Pace& pace, CycleReport& report) {
+void Cycle::Steps(const Pace& pace, const Trial* trial, CycleReport& report) {
     WantedRows lines(kSnapshotTable.columns.size());
-    report.lines = ReadWanted(erp_, kSnapshotTable, ansi_, lines, pace.alive);
+    report.lines = static_cast<int>(ReadWanted(erp_, kSnapshotTable, ansi_, lines, pace.alive));
     if (report.lines <= 0)
         return;
 
     // A dry run takes no lock, so it must be able to take back all it writes.
-    if (trial_)
+    if (trial)
         RequireTransactions(production_.Session());
     // One synchroniser at a time writes to a production database; any other stands by.
-    const InstanceLock::State lock = trial_ ? InstanceLock::State{true, {}} : lock_.Take();
+    const InstanceLock::State lock = trial ? InstanceLock::State{true, {}} : lock_.Take();
     report.node = production_.Node();
     if (!lock.held) {
         report.standby = true;
@@ -104,7 +94,7 @@ void Cycle::Steps(const Pace& pace, CycleReport& report) {
     // rolls every write of this cycle back. The snapshot and the staging table change only
     // where the ERP changed.
     ProductionTransaction transaction(production_);
-    const InstanceLock::State lease = trial_ ? InstanceLock::State{true, {}} : lock_.Lease();
+    const InstanceLock::State lease = trial ? InstanceLock::State{true, {}} : lock_.Lease();
     if (!lease.held) {
         report.standby = true;
         report.holder = lease.holder;
@@ -112,7 +102,7 @@ void Cycle::Steps(const Pace& pace, CycleReport& report) {
     }
     if (pace.writing)
         pace.writing();
-    CycleKeys* keys = trial_ ? trial_->keys : nullptr;
+    CycleKeys* keys = trial ? trial->keys : nullptr;
     report.snapshot =
         SyncTable(production_, kSnapshotTable, lines, keys ? &keys->snapshot : nullptr);
     lines.Clear();
@@ -125,7 +115,7 @@ void Cycle::Steps(const Pace& pace, CycleReport& report) {
     report.descriptions = merge::Run(session, merge::kArticleDescriptionUpdate);
 
     WantedRows headers(kStagingTable.columns.size());
-    report.headers = ReadWanted(erp_, kStagingTable, ansi_, headers, pace.alive);
+    report.headers = static_cast<int>(ReadWanted(erp_, kStagingTable, ansi_, headers, pace.alive));
     if (report.headers > 0)
         report.staging =
             SyncTable(production_, kStagingTable, headers, keys ? &keys->staging : nullptr);
@@ -138,7 +128,7 @@ void Cycle::Steps(const Pace& pace, CycleReport& report) {
     if (merge::Ask(session, merge::kSnapshotQuery))
         report.orderLines = merge::Run(session, merge::kLineInsert);
     // A dry run ends here: the guard rolls everything back.
-    if (!trial_)
+    if (!trial)
         transaction.Commit();
 }
 

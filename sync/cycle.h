@@ -45,14 +45,15 @@ class Cycle {
         CycleKeys* keys;
     };
 
+    // `trial` is set for a dry run.
+    CycleReport Perform(const Pace& pace, const Trial* trial);
     // Fills `report` as it goes, so that a cycle that ends early still tells what it read.
-    void Steps(const Pace& pace, CycleReport& report);
+    void Steps(const Pace& pace, const Trial* trial, CycleReport& report);
 
     ErpConnection& erp_;
     ProductionConnection& production_;
     InstanceLock& lock_;
     const CodePage& ansi_;
-    const Trial* trial_ = nullptr;  // while a dry run runs
 };
 
 }  // namespace zv

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "db/production/mysql_session.h"
 #include "db/production/production_connection.h"
@@ -13,43 +14,55 @@ namespace zv {
 
 namespace {
 
-std::string AsBytes(const std::string& expression) {
-    return "CAST(CONVERT(" + expression + " USING utf8mb4) AS BINARY)";
+// A text as MySQL compares it byte for byte, whatever the collation.
+void AppendAsBytes(std::string& out, std::string_view expression) {
+    out += "CAST(CONVERT(";
+    out += expression;
+    out += " USING utf8mb4) AS BINARY)";
 }
 
 }  // namespace
 
 KeyDeletes::KeyDeletes(ProductionConnection& connection, std::string table,
                        std::vector<KeyColumn> key)
-    : connection_(connection), table_(std::move(table)), key_(std::move(key)) {}
+    : connection_(connection), table_(std::move(table)), key_(std::move(key)) {
+    for (std::size_t i = 0; i < key_.size(); ++i) {
+        const std::string name = QuoteIdentifier(key_[i].name);
+        plainColumns_ += i == 0 ? '(' : ',';
+        exactColumns_ += i == 0 ? '(' : ',';
+        plainColumns_ += name;
+        if (IsCharacterText(key_[i].kind))
+            AppendAsBytes(exactColumns_, name);
+        else
+            exactColumns_ += name;
+    }
+}
 
-void KeyDeletes::AppendLiteral(std::string& out, const KeyColumn& column, StoredCell cell,
-                               bool exact) {
+void KeyDeletes::MakeLiteral(const KeyColumn& column, StoredCell cell) {
+    literal_.clear();
     if (!cell) {
-        out += "NULL";
+        literal_ = "NULL";
         return;
     }
     char digits[32];
     switch (column.kind) {
         case Kind::Integer:
             if (const auto whole = ParseNumber<std::int64_t>(*cell)) {
-                out.append(digits, std::to_chars(digits, digits + sizeof digits, *whole).ptr);
+                literal_.append(digits, std::to_chars(digits, digits + sizeof digits, *whole).ptr);
                 return;
             }
             break;
         case Kind::Float:
             // The shortest form that reads back as the same number.
             if (const auto number = ParseNumber<double>(*cell)) {
-                out.append(digits, std::to_chars(digits, digits + sizeof digits, *number).ptr);
+                literal_.append(digits, std::to_chars(digits, digits + sizeof digits, *number).ptr);
                 return;
             }
             break;
         default:
             break;
     }
-    std::string literal;
-    connection_.Session().AppendQuoted(literal, *cell);
-    out += exact && IsCharacterText(column.kind) ? AsBytes(literal) : literal;
+    connection_.Session().AppendQuoted(literal_, *cell);
 }
 
 void KeyDeletes::Add(std::span<const StoredCell> key) {
@@ -58,8 +71,12 @@ void KeyDeletes::Add(std::span<const StoredCell> key) {
     for (std::size_t i = 0; i < key_.size(); ++i) {
         plain_ += i == 0 ? '(' : ',';
         exact_ += i == 0 ? '(' : ',';
-        AppendLiteral(plain_, key_[i], key[i], false);
-        AppendLiteral(exact_, key_[i], key[i], true);
+        MakeLiteral(key_[i], key[i]);
+        plain_ += literal_;
+        if (key[i] && IsCharacterText(key_[i].kind))
+            AppendAsBytes(exact_, literal_);
+        else
+            exact_ += literal_;
     }
     plain_ += ')';
     exact_ += ')';
@@ -73,23 +90,14 @@ void KeyDeletes::Add(std::span<const StoredCell> key) {
 void KeyDeletes::Flush() {
     if (keys_ == 0)
         return;
-    std::string columns;
-    std::string exact;
-    for (std::size_t i = 0; i < key_.size(); ++i) {
-        const std::string name = QuoteIdentifier(key_[i].name);
-        columns += i == 0 ? '(' : ',';
-        exact += i == 0 ? '(' : ',';
-        columns += name;
-        exact += IsCharacterText(key_[i].kind) ? AsBytes(name) : name;
-    }
     std::string statement = "DELETE FROM ";
     statement += table_;
     statement += " WHERE ";
-    statement += columns;
+    statement += plainColumns_;
     statement += ") IN ";
     statement += plain_;
     statement += ") AND ";
-    statement += exact;
+    statement += exactColumns_;
     statement += ") IN ";
     statement += exact_;
     statement += ')';

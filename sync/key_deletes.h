@@ -35,13 +35,17 @@ class KeyDeletes {
     std::int64_t Deleted() const { return deleted_; }
 
   private:
-    void AppendLiteral(std::string& out, const KeyColumn& column, StoredCell cell, bool exact);
+    // Leaves a cell's literal in literal_.
+    void MakeLiteral(const KeyColumn& column, StoredCell cell);
 
     ProductionConnection& connection_;
     std::string table_;
     std::vector<KeyColumn> key_;
-    std::string plain_;  // the keys as the columns compare them
-    std::string exact_;  // byte for byte
+    std::string plainColumns_;  // "(a,b": the key columns as they compare
+    std::string exactColumns_;  // the same, byte for byte
+    std::string literal_;       // the cell being added
+    std::string plain_;         // the keys as the columns compare them
+    std::string exact_;         // byte for byte
     std::size_t keys_ = 0;
     std::int64_t deleted_ = 0;
 };

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "db/text.h"
-#include "sync/table_layout.h"
 
 namespace zv {
 

@@ -5,6 +5,7 @@
 
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
+#include "db/text.h"
 #include "platform/error.h"
 
 namespace zv {
@@ -233,7 +234,7 @@ bool Holds(std::span<const Grant> grants, std::string_view database, std::string
     return std::ranges::all_of(columns, [&](const std::string& column) {
         return std::ranges::any_of(grants, [&](const Grant& g) {
             return g.level == Grant::Level::Column && Covers(g, privilege) &&
-                   g.schema == database && g.table == table && Upper(g.column) == Upper(column);
+                   g.schema == database && g.table == table && SameName(g.column, column);
         });
     });
 }
@@ -248,9 +249,7 @@ Account ReadAccount(MysqlSession& session) {
         account.grantee = Grantee(Cell(*result, 0));
     }
 
-    std::string grantee = "'";
-    session.AppendEscaped(grantee, account.grantee);
-    grantee += '\'';
+    const std::string grantee = session.Quoted(account.grantee);
     session.Execute(
         "SELECT 'G', PRIVILEGE_TYPE, '', '', '' FROM information_schema.USER_PRIVILEGES WHERE "
         "GRANTEE = " +
@@ -300,7 +299,6 @@ Account ReadAccount(MysqlSession& session) {
         pending.pop_back();
         if (!seen.insert(role).second)
             continue;
-        account.roles.push_back(role);
         for (const std::string& line : ShowGrants(session, role)) {
             GrantLine parsed = ParseGrantLine(line);
             std::ranges::move(parsed.grants, std::back_inserter(account.grants));

@@ -6,7 +6,9 @@ namespace zv {
 
 RowDifference::RowDifference(const WantedRows& wanted, std::span<const Kind> kinds,
                              std::span<const std::size_t> key)
-    : wanted_(wanted), kinds_(kinds.begin(), kinds.end()), key_(key.begin(), key.end()) {}
+    : wanted_(wanted), kinds_(kinds.begin(), kinds.end()), key_(key.begin(), key.end()) {
+    IndexWanted();
+}
 
 std::size_t RowDifference::KeyHash(StoredRow row) const {
     std::size_t hash = 0;
@@ -61,6 +63,10 @@ std::uint32_t RowDifference::Find(std::size_t hash, StoredRow row) const {
 void RowDifference::Insert(std::uint32_t group) {
     if ((groups_.size() + 1) * 2 > slots_.size())
         Grow();
+    Place(group);
+}
+
+void RowDifference::Place(std::uint32_t group) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t at = groups_[group].hash & mask;
     while (slots_[at] != 0)
@@ -69,19 +75,12 @@ void RowDifference::Insert(std::uint32_t group) {
 }
 
 void RowDifference::Grow() {
-    const std::size_t size = std::bit_ceil(std::max<std::size_t>(16, groups_.size() * 4));
-    slots_.assign(size, 0);
-    const std::size_t mask = size - 1;
-    for (std::uint32_t g = 0; g < groups_.size(); ++g) {
-        std::size_t at = groups_[g].hash & mask;
-        while (slots_[at] != 0)
-            at = (at + 1) & mask;
-        slots_[at] = g + 1;
-    }
+    slots_.assign(std::bit_ceil(std::max<std::size_t>(16, groups_.size() * 4)), 0);
+    for (std::uint32_t g = 0; g < groups_.size(); ++g)
+        Place(g);
 }
 
 void RowDifference::IndexWanted() {
-    indexed_ = true;
     const auto size = static_cast<std::uint32_t>(wanted_.Size());
     slots_.assign(std::bit_ceil(std::max<std::size_t>(16, std::size_t{size} * 2)), 0);
     groupOf_.resize(size);
@@ -107,9 +106,6 @@ void RowDifference::IndexWanted() {
 }
 
 void RowDifference::AddStored(StoredRow row) {
-    // An empty table, as a first cycle finds it, needs no index.
-    if (!indexed_)
-        IndexWanted();
     const std::size_t hash = KeyHash(row);
     std::uint32_t g = Find(hash, row);
     if (g == kNone) {
@@ -154,7 +150,7 @@ long long RowDifference::Deletes(const std::function<void(StoredRow)>& remove) c
 std::vector<std::uint32_t> RowDifference::Inserts() const {
     std::vector<std::uint32_t> rows;
     for (std::uint32_t i = 0; i < wanted_.Size(); ++i) {
-        if (!indexed_ || !groups_[groupOf_[i]].Kept())
+        if (!groups_[groupOf_[i]].Kept())
             rows.push_back(i);
     }
     return rows;

@@ -58,6 +58,8 @@ class RowDifference {
     // The group of `row`'s key; kNone when there is none.
     std::uint32_t Find(std::size_t hash, StoredRow row) const;
     void Insert(std::uint32_t group);
+    // Puts the group in its slot, or the first free one after it.
+    void Place(std::uint32_t group);
     void Grow();
     void IndexWanted();
 
@@ -70,7 +72,6 @@ class RowDifference {
     std::vector<std::uint32_t> next_;     // the next wanted row of the same key
     std::vector<bool> matched_;           // of each wanted row
     std::deque<std::vector<std::optional<std::string>>> unwanted_;  // keys nothing wants
-    bool indexed_ = false;
 };
 
 }  // namespace zv

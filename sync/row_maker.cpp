@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "db/field_rules.h"
 #include "db/production/sql_literal.h"
@@ -72,6 +73,13 @@ void RowMaker::Cell(const ColumnMap& column, const Value& value, std::string& ou
             throw Error(std::string(target_.name) + ": Field '" + std::string(column.target) +
                         "' has a kind no copy writes");
     }
+}
+
+std::size_t ReadWanted(ErpConnection& erp, const TargetTable& target, const CodePage& ansi,
+                       WantedRows& rows, std::function<void()> afterRow) {
+    RowMaker maker(target, ansi, rows, std::move(afterRow));
+    const auto fields = SourceFields(target);
+    return ReadErpQuery(erp, ErpQueryText{target.erpName, target.erpQuery}, fields, maker);
 }
 
 }  // namespace zv

@@ -39,4 +39,11 @@ class RowMaker : public ErpRowSink {
     std::u16string room_;
 };
 
+class ErpConnection;
+
+// Reads the target's ERP query into `rows`, the rows its table is to hold; returns the rows
+// read. `afterRow`, when set, is called after each row.
+std::size_t ReadWanted(ErpConnection& erp, const TargetTable& target, const CodePage& ansi,
+                       WantedRows& rows, std::function<void()> afterRow = {});
+
 }  // namespace zv

@@ -71,20 +71,13 @@ std::vector<std::optional<std::string>> Row(MysqlSession& session, const std::st
     return row;
 }
 
-std::string Quoted(MysqlSession& session, std::string_view text) {
-    std::string quoted = "'";
-    session.AppendEscaped(quoted, text);
-    quoted += '\'';
-    return quoted;
-}
-
 // The columns of a table of the production database in their order; none when there is no
 // such table or the account may see none of it.
 std::vector<std::string> ColumnNames(MysqlSession& session, std::string_view table) {
     session.Execute(
         "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
         "TABLE_NAME = " +
-        Quoted(session, table) + " ORDER BY ORDINAL_POSITION");
+        session.Quoted(table) + " ORDER BY ORDINAL_POSITION");
     const auto result = session.StoreResult();
     std::vector<std::string> names;
     for (; result && result->HasRow(); result->Next())
@@ -158,8 +151,8 @@ void CheckLease(MysqlSession& session, Findings& findings, const std::string& lo
                                        " TO " + account.grantee);
             return;
         }
-        const std::string where = std::string(" FROM ") + kLeaseTable +
-                                  " WHERE name = " + Quoted(session, lockName) + ")";
+        const std::string where =
+            std::string(" FROM ") + kLeaseTable + " WHERE name = " + session.Quoted(lockName) + ")";
         const auto lease =
             Row(session, "SELECT (SELECT holder" + where + ", (SELECT expires > UTC_TIMESTAMP(6)" +
                              where + ", (SELECT CAST(expires AS CHAR)" + where);
@@ -261,10 +254,7 @@ bool SiteCheck::Run(const Tell& tell) {
         }
         try {
             WantedRows rows(target->columns.size());
-            RowMaker maker(*target, ansi_, rows);
-            const auto fields = SourceFields(*target);
-            const std::size_t read =
-                ReadErpQuery(erp_, ErpQueryText{target->erpName, target->erpQuery}, fields, maker);
+            const std::size_t read = ReadWanted(erp_, *target, ansi_, rows);
             findings.Ok(subject, std::to_string(read) +
                                      (target == &kSnapshotTable ? " pending lines" : " headers") +
                                      "; every field found, of a kind it takes, and every value "
@@ -424,7 +414,7 @@ bool SiteCheck::Run(const Tell& tell) {
     // by another session, which makes this one stand by.
     const std::string subject = "lock " + lock_.Name();
     try {
-        const std::string name = Quoted(*session, lock_.Name());
+        const std::string name = session->Quoted(lock_.Name());
         const auto holder = Row(*session, "SELECT IS_USED_LOCK(" + name + ")")[0];
         std::optional<std::string> taken;
         if (!holder)

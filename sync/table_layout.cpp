@@ -21,9 +21,8 @@ TableLayout OpenTable(MysqlSession& session, const TargetTable& target) {
         layout.columns.push_back(column.name);
     for (std::size_t i = 0; i < target.columns.size(); ++i) {
         const ColumnMap& map = target.columns[i];
-        const auto found = std::ranges::find_if(described.columns, [&](const TableColumn& c) {
-            return SameName(c.name, map.target);
-        });
+        const auto found = std::ranges::find_if(
+            described.columns, [&](const TableColumn& c) { return SameName(c.name, map.target); });
         if (found == described.columns.end())
             fail("Field '" + std::string(map.target) + "' not found");
         if (found->kind != map.targetKind) {

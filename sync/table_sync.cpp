@@ -1,7 +1,6 @@
 #include "sync/table_sync.h"
 
-#include <algorithm>
-#include <optional>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -28,13 +27,12 @@ namespace {
 class Inserter {
   public:
     Inserter(ProductionConnection& production, const TargetTable& target, const TableLayout& layout)
-        : production_(production),
+        : session_(production.Session()),
           target_(target),
           layout_(layout),
           writer_(production, Head(layout)) {}
 
     void Add(const WantedRows& wanted, std::size_t row) {
-        MysqlSession& session = production_.Session();
         values_.assign(1, '(');
         for (std::size_t i = 0; i < layout_.source.size(); ++i) {
             if (i > 0)
@@ -56,7 +54,7 @@ class Inserter {
                     values_ += '\'';
                     break;
                 default:
-                    session.AppendQuoted(values_, cell);
+                    session_.AppendQuoted(values_, cell);
                     break;
             }
         }
@@ -83,7 +81,7 @@ class Inserter {
         return head;
     }
 
-    ProductionConnection& production_;
+    MysqlSession& session_;
     const TargetTable& target_;
     const TableLayout& layout_;
     RowWriter writer_;
@@ -93,12 +91,10 @@ class Inserter {
 // Writes down the keys of the rows a table loses and gains, when someone asks for them.
 class KeyLog {
   public:
-    KeyLog(const TargetTable& target, TableKeys* keys) : keys_(keys) {
-        for (std::size_t i = 0; i < target.columns.size(); ++i) {
-            if (!target.columns[i].key)
-                continue;
-            const Kind kind = target.columns[i].targetKind;
-            key_.push_back(i);
+    KeyLog(const TargetTable& target, const std::vector<std::size_t>& key, TableKeys* keys)
+        : keys_(keys), key_(key) {
+        for (const std::size_t column : key_) {
+            const Kind kind = target.columns[column].targetKind;
             text_.push_back(kind != Kind::Integer && kind != Kind::Float);
         }
     }
@@ -124,23 +120,32 @@ class KeyLog {
 
   private:
     TableKeys* keys_;
-    std::vector<std::size_t> key_;
+    const std::vector<std::size_t>& key_;
     std::vector<bool> text_;
     std::vector<KeyCell> cells_;
 };
 
-long long InsertAll(ProductionConnection& production, const TargetTable& target,
-                    const TableLayout& layout, const WantedRows& wanted, KeyLog& log) {
-    if (wanted.Size() == 0)
+// Inserts the wanted rows that `rows` lists; returns the rows the server took.
+template <typename Rows>
+long long Insert(ProductionConnection& production, const TargetTable& target,
+                 const TableLayout& layout, const WantedRows& wanted, const Rows& rows,
+                 KeyLog& log) {
+    if (rows.empty())
         return 0;
     if (layout.table.empty())
         throw Error(std::string(target.name) + ": Cannot modify a read-only dataset");
     Inserter inserter(production, target, layout);
-    for (std::size_t row = 0; row < wanted.Size(); ++row) {
+    for (const std::size_t row : rows) {
         inserter.Add(wanted, row);
         log.Inserted(wanted, row);
     }
     return inserter.Finish();
+}
+
+long long InsertAll(ProductionConnection& production, const TargetTable& target,
+                    const TableLayout& layout, const WantedRows& wanted, KeyLog& log) {
+    return Insert(production, target, layout, wanted,
+                  std::views::iota(std::size_t{0}, wanted.Size()), log);
 }
 
 TableCounts Rewrite(ProductionConnection& production, const TargetTable& target,
@@ -157,7 +162,8 @@ TableCounts Rewrite(ProductionConnection& production, const TargetTable& target,
 
 TableCounts SyncTable(ProductionConnection& production, const TargetTable& target,
                       const WantedRows& wanted, TableKeys* keys) {
-    KeyLog log(target, keys);
+    const std::vector<std::size_t> key = KeyColumns(target);
+    KeyLog log(target, key, keys);
     MysqlSession& session = production.Session();
     const TableLayout layout = OpenTable(session, target);
     if (layout.table.empty() || !layout.everyColumnNamed)
@@ -169,15 +175,11 @@ TableCounts SyncTable(ProductionConnection& production, const TargetTable& targe
     }
 
     std::vector<Kind> kinds;
-    std::vector<std::size_t> key;
+    for (const ColumnMap& column : target.columns)
+        kinds.push_back(column.targetKind);
     std::vector<KeyColumn> keyColumns;
-    for (std::size_t i = 0; i < target.columns.size(); ++i) {
-        kinds.push_back(target.columns[i].targetKind);
-        if (target.columns[i].key) {
-            key.push_back(i);
-            keyColumns.push_back({layout.columns[layout.place[i]], target.columns[i].targetKind});
-        }
-    }
+    for (const std::size_t column : key)
+        keyColumns.push_back({layout.columns[layout.place[column]], kinds[column]});
     RowDifference difference(wanted, kinds, key);
     {
         StoredRows stored(session, layout.table, layout.columns, layout.place);
@@ -199,15 +201,7 @@ TableCounts SyncTable(ProductionConnection& production, const TargetTable& targe
     TableCounts counts;
     counts.kept = difference.Kept();
     counts.deleted = deleteRows;
-    const auto inserts = difference.Inserts();
-    if (!inserts.empty()) {
-        Inserter inserter(production, target, layout);
-        for (std::uint32_t row : inserts) {
-            inserter.Add(wanted, row);
-            log.Inserted(wanted, row);
-        }
-        counts.inserted = inserter.Finish();
-    }
+    counts.inserted = Insert(production, target, layout, wanted, difference.Inserts(), log);
     return counts;
 }
 

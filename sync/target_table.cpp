@@ -67,4 +67,13 @@ const TargetTable kStagingTable{
     kHeaderColumns,
 };
 
+std::vector<std::size_t> KeyColumns(const TargetTable& target) {
+    std::vector<std::size_t> key;
+    for (std::size_t i = 0; i < target.columns.size(); ++i) {
+        if (target.columns[i].key)
+            key.push_back(i);
+    }
+    return key;
+}
+
 }  // namespace zv

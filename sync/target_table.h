@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "db/kind.h"
 
@@ -38,5 +39,8 @@ struct TargetTable {
 extern const TargetTable kSnapshotTable;
 // The staging table pedidostmp: one row a pending order header, by the order key.
 extern const TargetTable kStagingTable;
+
+// The places of the target's key columns among its columns, in their order.
+std::vector<std::size_t> KeyColumns(const TargetTable& target);
 
 }  // namespace zv
