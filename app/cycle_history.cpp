@@ -1,13 +1,13 @@
 #include "app/cycle_history.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace zv::app {
 
 long long RowsWritten(const CycleReport& report) {
-    return report.snapshot.deleted + report.snapshot.inserted + report.staging.deleted +
-           report.staging.inserted + report.articles + report.descriptions + report.orders +
-           report.orderLines;
+    const auto rows = WrittenRows(report);
+    return std::accumulate(rows.begin(), rows.end(), 0LL);
 }
 
 qint64 CycleHistory::Number(const QDateTime& at) {

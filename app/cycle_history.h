@@ -8,8 +8,7 @@
 
 namespace zv::app {
 
-// Rows a cycle wrote: the snapshot's and the staging table's deletes and inserts, the rows the
-// merges added and the descriptions they changed.
+// All the rows a cycle wrote.
 long long RowsWritten(const CycleReport& report);
 
 // The cycles of the last hour, for the window's chart, in slots of half a minute: bounded

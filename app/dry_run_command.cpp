@@ -5,6 +5,7 @@
 #include "app/error_box.h"
 #include "app/error_text.h"
 #include "app/options.h"
+#include "app/print.h"
 #include "app/site_config.h"
 #include "app/site_links.h"
 #include "sync/cycle.h"
@@ -12,11 +13,6 @@
 namespace zv::app {
 
 namespace {
-
-void Print(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
-}
 
 std::string Count(long long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);

@@ -30,6 +30,10 @@ void WriteErrorRecord(const QString& title, const QString& text) {
     std::fflush(stderr);
 }
 
+void WriteWarning(const QString& title, const std::string& text) {
+    WriteErrorRecord(title, QString::fromStdString("warning: " + text));
+}
+
 QString ErrorRecord(const QString& title, const QString& text) {
     return OneLine(title) + QStringLiteral(": ") + OneLine(text) + u'\n';
 }

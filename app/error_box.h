@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 class QWidget;
 
@@ -36,5 +37,7 @@ QString ErrorRecord(const QString& title, const QString& text);
 // Writes one such record to standard error, in one write so that records of other writers do
 // not interleave with it. Every record of the program goes through here.
 void WriteErrorRecord(const QString& title, const QString& text);
+// A note that stops nothing, as such a record: "TITLE: warning: TEXT".
+void WriteWarning(const QString& title, const std::string& text);
 
 }  // namespace zv::app

@@ -48,6 +48,16 @@ QColor PhaseColor(SyncState::Phase phase) {
     return {};
 }
 
+// What the cycle did to the snapshot (table 0) or the staging table (1); none when it did not
+// get to the table, or for another table.
+const TableCounts* Synced(const CycleReport& r, int table) {
+    if (r.lines <= 0 || table > 1)
+        return nullptr;
+    if (table == 0)
+        return &r.snapshot;
+    return r.headers > 0 ? &r.staging : nullptr;
+}
+
 // The last cycle's rows of each table: kept, deleted, inserted (added, for the merges) and
 // changed; empty where the table has no such figure.
 std::array<std::array<QString, MainWindow::kCounts>, MainWindow::kTables> Counts(
@@ -58,21 +68,15 @@ std::array<std::array<QString, MainWindow::kCounts>, MainWindow::kTables> Counts
     const CycleReport& r = state.last->report;
     const auto n = [](long long v) { return QString::number(v); };
     const QString none = QStringLiteral("–");
-    if (r.lines > 0) {
-        counts[0] = {n(r.snapshot.kept), n(r.snapshot.deleted), n(r.snapshot.inserted), none};
-        counts[1] =
-            r.headers > 0
-                ? std::array<QString, MainWindow::kCounts>{n(r.staging.kept), n(r.staging.deleted),
-                                                           n(r.staging.inserted), none}
-                : std::array<QString, MainWindow::kCounts>{none, none, none, none};
+    for (int t = 0; t < 2; ++t) {
+        const TableCounts* c = Synced(r, t);
+        counts[t] = c ? std::array<QString, MainWindow::kCounts>{n(c->kept), n(c->deleted),
+                                                                 n(c->inserted), none}
+                      : std::array<QString, MainWindow::kCounts>{none, none, none, none};
     }
     counts[2] = {none, none, n(r.articles), n(r.descriptions)};
     counts[3] = {none, none, n(r.orders), none};
     counts[4] = {none, none, n(r.orderLines), none};
-    if (r.lines <= 0) {
-        counts[0] = {none, none, none, none};
-        counts[1] = counts[0];
-    }
     return counts;
 }
 
@@ -180,10 +184,8 @@ void MainWindow::ShowState(const SyncState& state) {
                          : QStringLiteral("not written to yet"));
     const auto counts = Counts(state);
     for (int t = 0; t < kTables; ++t) {
-        const CycleReport* r = state.last ? &state.last->report : nullptr;
-        const bool rewritten = r && r->lines > 0 &&
-                               ((t == 0 && r->snapshot.rewritten) ||
-                                (t == 1 && r->headers > 0 && r->staging.rewritten));
+        const TableCounts* synced = state.last ? Synced(state.last->report, t) : nullptr;
+        const bool rewritten = synced && synced->rewritten;
         tableNames_[t]->setText(QString::fromLatin1(kTableNames[t]) +
                                 (rewritten ? QStringLiteral(" (rewritten)") : QString()));
         for (int c = 0; c < kCounts; ++c)

@@ -57,12 +57,8 @@ void CountCycle(Metrics& metrics, const CycleReport& report) {
     metrics.lastDuration = static_cast<double>(report.duration.count()) / 1000.0;
     metrics.pendingLines = report.lines;
     metrics.pendingHeaders = report.headers;
-    const long long counts[] = {
-        report.snapshot.deleted, report.snapshot.inserted, report.staging.deleted,
-        report.staging.inserted, report.articles,          report.descriptions,
-        report.orders,           report.orderLines,
-    };
-    static_assert(std::size(counts) == std::tuple_size_v<decltype(metrics.rows)>);
+    const auto counts = WrittenRows(report);
+    static_assert(std::tuple_size_v<decltype(counts)> == std::tuple_size_v<decltype(metrics.rows)>);
     for (std::size_t i = 0; i < metrics.rows.size(); ++i)
         metrics.rows[i].rows += counts[i];
 }

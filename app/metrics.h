@@ -26,6 +26,7 @@ struct Metrics {
     long long pendingLines = 0;
     long long pendingHeaders = 0;
     bool standby = false;
+    // In the order of WrittenRows.
     std::array<TableRows, 8> rows = {{
         {"pedidospendientes", "delete"},
         {"pedidospendientes", "insert"},

@@ -1,10 +1,10 @@
 #include "app/options.h"
 
-#include <charconv>
 #include <limits>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "db/text.h"
 
 namespace zv::app {
 
@@ -12,45 +12,32 @@ namespace {
 
 // A whole number in [low, high], all of the text.
 long long Number(std::string_view option, std::string_view text, long long low, long long high) {
-    long long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+    const auto value = ParseNumber<long long>(text);
+    if (!value || *value < low || *value > high) {
         throw OptionError("option '" + std::string(option) + "' needs a whole number from " +
                           std::to_string(low) + " to " + std::to_string(high) + ", not '" +
                           std::string(text) + "'");
     }
-    return value;
+    return *value;
 }
 
-constexpr std::pair<MysqlTlsMode, std::string_view> kTlsNames[] = {
-    {MysqlTlsMode::Disabled, TlsModeName(MysqlTlsMode::Disabled)},
-    {MysqlTlsMode::Preferred, TlsModeName(MysqlTlsMode::Preferred)},
-    {MysqlTlsMode::Required, TlsModeName(MysqlTlsMode::Required)},
-    {MysqlTlsMode::VerifyCa, TlsModeName(MysqlTlsMode::VerifyCa)},
-    {MysqlTlsMode::VerifyIdentity, TlsModeName(MysqlTlsMode::VerifyIdentity)},
-};
+constexpr MysqlTlsMode kTlsModes[] = {MysqlTlsMode::Disabled, MysqlTlsMode::Preferred,
+                                      MysqlTlsMode::Required, MysqlTlsMode::VerifyCa,
+                                      MysqlTlsMode::VerifyIdentity};
 
 std::optional<MysqlTlsMode> TlsNamed(std::string_view name) {
-    for (const auto& [mode, text] : kTlsNames) {
-        if (text == name)
+    for (const MysqlTlsMode mode : kTlsModes) {
+        if (TlsModeName(mode) == name)
             return mode;
     }
     return std::nullopt;
 }
 
-std::string TlsName(MysqlTlsMode mode) {
-    for (const auto& [known, text] : kTlsNames) {
-        if (known == mode)
-            return std::string(text);
-    }
-    return {};
-}
-
 // "disabled, preferred, ..." for messages.
 std::string TlsNameList() {
     std::string list;
-    for (const auto& [mode, name] : kTlsNames)
-        list += (list.empty() ? "" : ", ") + std::string(name);
+    for (const MysqlTlsMode mode : kTlsModes)
+        list += (list.empty() ? "" : ", ") + std::string(TlsModeName(mode));
     return list;
 }
 
@@ -144,8 +131,7 @@ Options ParseOptions(std::span<const char* const> args) {
             throw OptionError("unexpected argument '" + std::string(arg) + "'; see --help");
         }
     }
-    if (!options.settings.mysqlCa.empty() && options.settings.mysqlTls != MysqlTlsMode::VerifyCa &&
-        options.settings.mysqlTls != MysqlTlsMode::VerifyIdentity) {
+    if (!options.settings.mysqlCa.empty() && !Verifies(options.settings.mysqlTls)) {
         throw OptionError(
             "option '--mysql-ca' needs '--mysql-tls verify-ca' or '--mysql-tls verify-identity'");
     }
@@ -190,7 +176,7 @@ Production host, user and password and the ERP connection string come from confi
            std::to_string(defaults.mysqlPort) + R"()
   --mysql-tls MODE       TLS on the production link: disabled, preferred, required,
                          verify-ca or verify-identity (default )" +
-           TlsName(defaults.mysqlTls) + R"()
+           std::string(TlsModeName(defaults.mysqlTls)) + R"()
   --mysql-ca FILE        CA bundle for verify-ca and verify-identity
                          (default: the system's CA store)
   --erp-driver NAME      ODBC driver for an ERP connection string in the ADO form

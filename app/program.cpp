@@ -20,6 +20,7 @@
 #include "app/dry_run_command.h"
 #include "app/error_box.h"
 #include "app/options.h"
+#include "app/print.h"
 #include "app/run_control.h"
 #include "app/site_check_command.h"
 #include "app/site_config.h"
@@ -33,11 +34,6 @@
 namespace zv::app {
 
 namespace {
-
-void Print(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
-}
 
 // Start-up once the event loop's application object exists; returns the exit status.
 int Run(const Options& options, bool desktop) {
@@ -74,9 +70,8 @@ int Run(const Options& options, bool desktop) {
     RunControl control(application, options.cycles, options.verbose);
     if (!options.metricsFile.empty()) {
         control.WriteMetrics(std::make_unique<MetricsFile>(
-            options.metricsFile, ConfigPath(options.settings), [&](const std::string& text) {
-                WriteErrorRecord(title, QString::fromStdString("warning: " + text));
-            }));
+            options.metricsFile, ConfigPath(options.settings),
+            [&](const std::string& text) { WriteWarning(title, text); }));
     }
     Settings settings = options.settings;
     settings.window = desktop;

@@ -2,19 +2,11 @@
 
 #include "app/error_text.h"
 #include "app/options.h"
+#include "app/print.h"
 #include "app/site_config.h"
 #include "app/site_links.h"
 
 namespace zv::app {
-
-namespace {
-
-void Print(std::FILE* out, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fflush(out);
-}
-
-}  // namespace
 
 std::string CheckLineText(const CheckLine& line) {
     const char* word = "ok       ";

@@ -37,13 +37,14 @@ QString ErrorText(const SyncState& state) {
 QString LastCycleText(const SyncState& state) {
     if (!state.last)
         return QStringLiteral("none yet");
+    const CycleReport& report = state.last->report;
     QString text = QStringLiteral("%1, %2 lines and %3 headers read, %4 rows added")
                        .arg(state.last->at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                       .arg(state.last->lines)
-                       .arg(state.last->headers)
-                       .arg(state.last->added);
-    if (!state.last->report.node.empty())
-        text += QStringLiteral(", on ") + QString::fromStdString(state.last->report.node);
+                       .arg(report.lines)
+                       .arg(report.headers)
+                       .arg(report.articles + report.orders + report.orderLines);
+    if (!report.node.empty())
+        text += QStringLiteral(", on ") + QString::fromStdString(report.node);
     return text;
 }
 

@@ -15,14 +15,11 @@ struct SyncState {
     // The last cycle that ended without an error.
     struct LastCycle {
         QDateTime at;
-        int lines = 0;
-        int headers = 0;
-        long long added = 0;  // rows of articulos, pedidos and lineaspedidos together
-        CycleReport report;   // all it did, table by table, and the server it wrote to
+        CycleReport report;  // all it did, table by table, and the server it wrote to
     };
 
     Phase phase = Phase::Waiting;
-    QString error;                        // Retrying: the error's text as the box shows it
+    QString error;      // Retrying: the error's text as the box shows it
     QDateTime errorAt;  // Retrying: when the error came
     QString holder;     // Standby: who holds the production database, when known
     std::optional<LastCycle> last;

@@ -44,7 +44,7 @@ void Synchroniser::Show(ShowCommand command) {
 
 // A note on standard error that stops nothing, in the error record's one-line form.
 void Synchroniser::Warn(const std::string& text) const {
-    WriteErrorRecord(application_.Title(), QString::fromStdString("warning: " + text));
+    WriteWarning(application_.Title(), text);
 }
 
 void Synchroniser::RunCycle() {
@@ -71,15 +71,12 @@ void Synchroniser::RunCycle() {
             Conflicted();
             return;
         }
-        conflicts_ = 0;
         Failed(QString::fromUtf8(e.what()));
         throw;
     } catch (const std::exception& e) {
-        conflicts_ = 0;
         Failed(QString::fromUtf8(e.what()));
         throw;
     } catch (...) {
-        conflicts_ = 0;
         Failed(QStringLiteral("Unknown exception"));
         throw;
     }
@@ -96,9 +93,7 @@ void Synchroniser::RunCycle() {
         state_.holder = QString::fromStdString(report.holder);
     const QDateTime now = QDateTime::currentDateTime();
     if (!standby) {
-        state_.last =
-            SyncState::LastCycle{now, report.lines, report.headers,
-                                 report.articles + report.orders + report.orderLines, report};
+        state_.last = SyncState::LastCycle{now, report};
     }
     state_.history.Add(now, report.duration, RowsWritten(report),
                        standby ? CycleHistory::Outcome::Standby : CycleHistory::Outcome::Done);
@@ -119,6 +114,7 @@ void Synchroniser::Conflicted() {
 }
 
 void Synchroniser::Failed(const QString& message) {
+    conflicts_ = 0;
     Retry(backoff_.Failed());
     state_.phase = SyncState::Phase::Retrying;
     state_.error = ErrorBoxText(message);

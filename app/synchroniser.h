@@ -9,9 +9,9 @@
 #include "app/cycle_listener.h"
 #include "app/options.h"
 #include "app/settings.h"
+#include "app/site_links.h"
 #include "app/sync_state.h"
 #include "app/timer.h"
-#include "app/site_links.h"
 #include "db/erp/erp_connection.h"
 #include "db/production/instance_lock.h"
 #include "db/production/production_connection.h"
@@ -75,7 +75,7 @@ class Synchroniser {
 
     SyncState state_;
     bool standby_ = false;
-    int conflicts_ = 0;  // cycles in a row that a cluster rolled back
+    int conflicts_ = 0;         // cycles in a row that a cluster rolled back
     QElapsedTimer cycleClock_;  // since the running cycle started
 
     std::unique_ptr<MainWindow> window_;

@@ -151,7 +151,6 @@ Steady MeasureSteady(
     if (lines < 150)
         throw Error("the steady state needs at least 150 pending lines");
     Steady steady;
-    steady.lines = lines;
     steady.changed = kChangedLines;
     const int pairsPerRound = (kLeastUnchangedPairs + repeat - 1) / repeat;
     for (int i = 0; i < repeat; ++i) {
@@ -293,7 +292,6 @@ Memory MeasureMemory(const BenchSetup& setup, Links links, int lines, int early,
 
 Peaks MeasurePeaks(const BenchSetup& fullResults, Links links, int lines) {
     Peaks peaks;
-    peaks.lines = lines;
     const BenchSetup setup = fullResults.ChunkedErp();
     LoadErpOrders(links.erp, 0);
     ResetProduction(links.admin);

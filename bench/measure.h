@@ -58,7 +58,6 @@ struct SteadyCycle {
 };
 
 struct Steady {
-    int lines = 0;
     int changed = 0;        // ERP lines changed before the last cycle
     SteadyCycle first;      // from empty tables: every row written
     SteadyCycle unchanged;  // right after, the ERP as it was
@@ -101,7 +100,6 @@ Memory MeasureMemory(const BenchSetup& setup, Links links, int lines, int early,
 // first cycle while it waits 2 s for the next. The ERP stand-in's driver reads in chunks, as a
 // site's does; the unchanged cycle is measured once more with the driver's default as well.
 struct Peaks {
-    int lines = 0;
     long idleKiB = 0;       // the ERP with no pending line: the process's own size
     long firstKiB = 0;      // a first cycle of `lines` pending lines from empty tables
     long unchangedKiB = 0;  // an unchanged cycle after it, in a fresh process

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -36,5 +37,12 @@ struct CycleReport {
     bool standby = false;
     std::string holder;  // who it is ("connection 42", "app2 pid 4711"), when known
 };
+
+// The rows a cycle wrote, statement by statement: the snapshot's deletes and inserts, the staging
+// table's, the articles added and the descriptions changed, the orders and the order lines added.
+inline std::array<long long, 8> WrittenRows(const CycleReport& r) {
+    return {r.snapshot.deleted, r.snapshot.inserted, r.staging.deleted, r.staging.inserted,
+            r.articles,         r.descriptions,      r.orders,          r.orderLines};
+}
 
 }  // namespace zv
