@@ -80,7 +80,10 @@ TEST_F(MainWindowTest, ShowsTheStateTheErrorTheLastSuccessfulCycleAndTheNextOne)
     SyncState state;
     CycleReport report;
     report.node = "db2:3307";
-    state.last = SyncState::LastCycle{at, 12, 4, 15, report};
+    report.lines = 12;
+    report.headers = 4;
+    report.orderLines = 15;
+    state.last = SyncState::LastCycle{at, report};
     state.next = at.addSecs(10);
 
     struct Case {
@@ -153,7 +156,7 @@ TEST_F(MainWindowTest, ShowsTheLastCyclesRowsTableByTable) {
     report.descriptions = 5;
     report.orders = 1;
     report.orderLines = 2;
-    state.last = SyncState::LastCycle{QDateTime::currentDateTime(), 12, 4, 5, report};
+    state.last = SyncState::LastCycle{QDateTime::currentDateTime(), report};
     window.ShowState(state);
     EXPECT_EQ(window.TableRowTexts(0), QStringList({"pedidospendientes", "10", "3", "2", "–"}));
     EXPECT_EQ(window.TableRowTexts(1), QStringList({"pedidostmp (rewritten)", "3", "1", "1", "–"}));

@@ -12,9 +12,12 @@
 
 #include "app/metrics_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_files.h"
 
 namespace zv::app {
 namespace {
+
+using ::zv::test::ReadFile;
 
 CycleReport Report() {
     CycleReport r;
@@ -119,13 +122,6 @@ TEST(MetricsText, EveryFamilyHasItsHelpAndTypeAndEverySampleTheConfigurationLabe
             label + "} 1\n");
 }
 
-std::string Read(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // The value of the one sample of `name`.
 std::string Sample(const std::string& text, const std::string& name) {
     const std::size_t at = text.find("\n" + name + "{");
@@ -141,16 +137,16 @@ TEST(MetricsFile, CountsEveryCycleAndTellsAFileItCannotWriteOnceAStreak) {
     MetricsFile file((dir / "z.prom").string(), "/etc/z/config.ini",
                      [&](const std::string& text) { warnings.push_back(text); });
     file.Write();
-    std::string text = Read(dir / "z.prom");
+    std::string text = ReadFile(dir / "z.prom");
     EXPECT_EQ(Sample(text, "zovudevoziz_cycles_total"), "0");
     EXPECT_EQ(Sample(text, "zovudevoziz_last_success_timestamp_seconds"), "0");
 
     SyncState state;
-    state.last = SyncState::LastCycle{QDateTime::fromSecsSinceEpoch(1777896005), 12, 4, 6, {}};
+    state.last = SyncState::LastCycle{QDateTime::fromSecsSinceEpoch(1777896005), Report()};
     file.CycleEnded(Report(), state);
     state.phase = SyncState::Phase::Retrying;
     file.CycleEnded(std::nullopt, state);
-    text = Read(dir / "z.prom");
+    text = ReadFile(dir / "z.prom");
     EXPECT_EQ(Sample(text, "zovudevoziz_cycles_total"), "2");
     EXPECT_EQ(Sample(text, "zovudevoziz_cycles_failed_total"), "1");
     EXPECT_EQ(Sample(text, "zovudevoziz_last_success_timestamp_seconds"), "1777896005");
@@ -171,8 +167,8 @@ TEST(MetricsFile, CountsEveryCycleAndTellsAFileItCannotWriteOnceAStreak) {
     EXPECT_EQ(warnings[0], "cannot write " + (dir / "z.prom").string() + ": Is a directory");
     std::filesystem::remove_all(dir / "z.prom");
     file.CycleEnded(Report(), state);
-    EXPECT_EQ(Sample(Read(dir / "z.prom"), "zovudevoziz_standby"), "1");
-    EXPECT_EQ(Sample(Read(dir / "z.prom"), "zovudevoziz_cycles_total"), "5");
+    EXPECT_EQ(Sample(ReadFile(dir / "z.prom"), "zovudevoziz_standby"), "1");
+    EXPECT_EQ(Sample(ReadFile(dir / "z.prom"), "zovudevoziz_cycles_total"), "5");
     std::filesystem::create_directories(dir / "elsewhere");
     std::filesystem::rename(dir / "z.prom", dir / "elsewhere" / "z.prom");
     std::filesystem::create_directories(dir / "z.prom" / "in-the-way");

@@ -12,9 +12,12 @@
 #include "tests/app/child_process.h"
 #include "tests/support/servers.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_files.h"
 
 namespace zv::app {
 namespace {
+
+using ::zv::test::Lines;
 
 namespace fs = std::filesystem;
 using test::ChildProcess;
@@ -33,17 +36,6 @@ ChildProcess::Spec Headless(std::vector<std::string> args, std::string executabl
                 {"QT_QPA_PLATFORM", std::nullopt},
                 {"NOTIFY_SOCKET", std::nullopt}};
     return spec;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
 }
 
 class ProgramTest : public ::testing::Test {

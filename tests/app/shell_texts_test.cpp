@@ -106,7 +106,8 @@ TEST(CycleLine, SummarisesACycleOrItsFailure) {
     standby.holder = "connection 42";
     EXPECT_EQ(CycleLine(5, standby, 10000),
               "cycle 5: 12 pending lines; standby, connection 42 holds the production database");
-    EXPECT_TRUE(StandbyNotice("connection 42").startsWith("standby: another synchroniser (connection 42)"));
+    EXPECT_TRUE(
+        StandbyNotice("connection 42").startsWith("standby: another synchroniser (connection 42)"));
 }
 
 // The service manager's status: the window's three texts in one line, whatever the error held.
@@ -115,7 +116,11 @@ TEST(StatusLine, SaysTheStateTheLastSuccessfulCycleAndTheNextInOneLine) {
     SyncState state;
     state.next = at.addSecs(10);
     EXPECT_EQ(StatusLine(state), "waiting; last cycle: none yet; next cycle at 12:00:15");
-    state.last = SyncState::LastCycle{at, 12, 4, 15, {}};
+    CycleReport report;
+    report.lines = 12;
+    report.headers = 4;
+    report.orderLines = 15;
+    state.last = SyncState::LastCycle{at, report};
     const QString last =
         "last cycle: 2026-05-04 12:00:05, 12 lines and 4 headers read, 15 rows added";
     EXPECT_EQ(StatusLine(state), "waiting; " + last + "; next cycle at 12:00:15");

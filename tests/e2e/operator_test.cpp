@@ -17,17 +17,10 @@
 #include "tests/db/erp_fixture.h"
 #include "tests/e2e/sync_fixture.h"
 #include "tests/support/servers.h"
+#include "tests/support/text_files.h"
 
 namespace zv::test {
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();

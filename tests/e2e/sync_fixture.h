@@ -45,6 +45,8 @@ class SyncTest : public ::testing::Test {
     std::vector<std::string> Table(const std::string& table);
     // The first column of each row of a production query, as text (NULL as empty text).
     std::vector<std::string> Query(const std::string& sql);
+    // The test's own session on the production database.
+    ProductionConnection& ProductionSession() { return *connection_; }
 
     ErpSchema erp;
     TempDir dir{"zv-sync"};

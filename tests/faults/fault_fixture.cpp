@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "tests/app/child_process.h"
+#include "tests/db/production_fixture.h"
 #include "tests/support/servers.h"
 
 namespace zv::test {
@@ -14,8 +15,7 @@ namespace {
 
 const char* const kTables[] = {"pedidospendientes", "pedidostmp",    "articulos",
                                "pedidos",           "lineaspedidos", "lineaspedidostmp"};
-constexpr const char* kHoldLock = "zv_fault_hold";
-constexpr const char* kHoldTrigger = "zv_fault_hold";
+constexpr const char* kHold = "zv_fault_hold";  // the trigger and the named lock it waits for
 
 }  // namespace
 
@@ -79,29 +79,40 @@ void FaultTest::RestoreProduction() {
     }
 }
 
-void FaultTest::HoldInsertsInto(const std::string& table, int rows) {
-    ASSERT_EQ(Query(std::string("select cast(get_lock('") + kHoldLock + "', 0) as char)"),
-              std::vector<std::string>{"1"});
-    Production(std::string("create trigger ") + kHoldTrigger + " before insert on " + table +
-               " for each row set @zv_fault_held = if((select count(*) from " + table +
-               ") >= " + std::to_string(rows) + ", get_lock('" + kHoldLock + "', 3600), 0)");
+std::string HoldTrigger(const std::string& lock, const std::string& table, int rows) {
+    return "create trigger " + lock + " before insert on " + table +
+           " for each row set @zv_held = if((select count(*) from " + table +
+           ") >= " + std::to_string(rows) + ", get_lock('" + lock + "', 3600), 0)";
 }
 
-void FaultTest::WaitUntilHeld() {
+bool WaitForHeldStatement(ProductionConnection& server) {
     // Bounded only so that a program that never gets there fails the test instead of hanging.
     for (int i = 0; i < 6000; ++i) {
-        if (Query("select cast(count(*) as char) from information_schema.processlist where "
-                  "state = 'User lock'") != std::vector<std::string>{"0"}) {
-            return;
+        if (FirstColumn(server,
+                        "select cast(count(*) as char) from information_schema.processlist "
+                        "where state = 'User lock'",
+                        "") != std::vector<std::string>{"0"}) {
+            return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    FAIL() << "no insert ever waited for the held lock";
+    return false;
+}
+
+void FaultTest::HoldInsertsInto(const std::string& table, int rows) {
+    ASSERT_EQ(Query(std::string("select cast(get_lock('") + kHold + "', 0) as char)"),
+              std::vector<std::string>{"1"});
+    Production(HoldTrigger(kHold, table, rows));
+}
+
+void FaultTest::WaitUntilHeld() {
+    ASSERT_TRUE(WaitForHeldStatement(ProductionSession()))
+        << "no insert ever waited for the held lock";
 }
 
 void FaultTest::DropHold() {
-    Production(std::string("drop trigger if exists ") + kHoldTrigger);
-    Query(std::string("select cast(release_lock('") + kHoldLock + "') as char)");
+    Production(std::string("drop trigger if exists ") + kHold);
+    Query(std::string("select cast(release_lock('") + kHold + "') as char)");
 }
 
 void FaultTest::FirstOrderBook() {

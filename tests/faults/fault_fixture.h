@@ -15,6 +15,13 @@ void KillServer(const std::string& server);
 // Starts again whatever server is dead, on its own port with its data and settings.
 void ReviveServers();
 
+// A trigger named `lock` on `table`: each insert made once the table holds `rows` rows waits
+// for the named lock `lock`, which a test holds.
+std::string HoldTrigger(const std::string& lock, const std::string& table, int rows);
+// Waits, at most a minute, until a statement on the server waits for a named lock; false when
+// none ever did.
+bool WaitForHeldStatement(ProductionConnection& server);
+
 // The end-to-end fixture with faults made on purpose: a server killed mid-cycle and started
 // again, or an insert held at a chosen row until the server dies.
 class FaultTest : public SyncTest {

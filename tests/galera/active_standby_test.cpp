@@ -9,19 +9,12 @@
 #include <vector>
 
 #include "tests/galera/galera_fixture.h"
+#include "tests/support/text_files.h"
 
 namespace zv::test {
 namespace {
 
 using app::test::ChildProcess;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::istringstream stream(text);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 using ActiveStandbyTest = GaleraTest;
 

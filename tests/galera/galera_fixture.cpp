@@ -3,15 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <thread>
 
+#include "sync/production_tables.h"
 #include "tests/db/production_fixture.h"
 #include "tests/support/servers.h"
 
@@ -55,8 +54,8 @@ void GaleraTest::SetUp() {
     ready_ = true;
     FaultTest::SetUp();
     DropClusterHold();
-    for (const char* table : kCycleTables)
-        OnNode(kQuietNode, std::string("delete from ") + table);
+    for (const std::string_view table : kCycleTables)
+        OnNode(kQuietNode, "delete from " + std::string(table));
     OnNode(kQuietNode, "delete from lineaspedidostmp");
     EndLease();
     // A cycle on a node that has not yet applied the deletes would lose to them.
@@ -70,7 +69,6 @@ void GaleraTest::TearDown() {
     // Brings back whatever node the test killed, and its own servers.
     FaultTest::TearDown();
     DropClusterHold();
-    nodes_.clear();
 }
 
 std::string GaleraTest::NodeAddress(int n) {
@@ -112,8 +110,8 @@ FaultTest::Tables GaleraTest::ReferenceCycle() {
     const auto run = RunCycles(1);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     Tables tables;
-    for (const char* table : kCycleTables)
-        tables[table] = Table(table);
+    for (const std::string_view table : kCycleTables)
+        tables[std::string(table)] = Table(std::string(table));
     return tables;
 }
 
@@ -146,12 +144,9 @@ void GaleraTest::Settle() {
 ProductionConnection& GaleraTest::Node(int n) {
     auto& connection = nodes_[n];
     if (!connection) {
-        connection = std::make_unique<ProductionConnection>(
-            ServerSetting("ZV_MYSQL_LIBRARY"),
-            static_cast<unsigned>(std::stoul(ServerSetting("ZV_MYSQL_PORT"))));
+        connection = ServerConnection(ServerSetting("ZV_GALERA_PASSWORD"));
         connection->HostName(NodeAddress(n));
         connection->User(ServerSetting("ZV_GALERA_USER"));
-        connection->Password(ServerSetting("ZV_GALERA_PASSWORD"));
     }
     if (!connection->Connected()) {
         // A read waits until the node has applied what the cluster committed before it.
@@ -191,23 +186,12 @@ void GaleraTest::HoldInsertsInto(const std::string& table, int rows,
                   std::vector<std::string>{"1"});
     }
     // A trigger is the cluster's, but fires only where the insert runs, and waits there.
-    OnNode(kQuietNode, std::string("create trigger ") + kHold + " before insert on " + table +
-                           " for each row set @zv_held = if((select count(*) from " + table +
-                           ") >= " + std::to_string(rows) + ", get_lock('" + kHold +
-                           "', 3600), 0)");
+    OnNode(kQuietNode, HoldTrigger(kHold, table, rows));
 }
 
 void GaleraTest::WaitUntilHeldOnNode(int n) {
-    // Bounded only so that a program that never gets there fails the test instead of hanging.
-    for (int i = 0; i < 3000; ++i) {
-        if (QueryNode(n,
-                      "select cast(count(*) as char) from information_schema.processlist "
-                      "where state = 'User lock'") != std::vector<std::string>{"0"}) {
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    FAIL() << "no insert ever waited for the held lock on galera" << n;
+    ASSERT_TRUE(WaitForHeldStatement(Node(n)))
+        << "no insert ever waited for the held lock on galera" << n;
 }
 
 void GaleraTest::ReleaseHold(int n) {

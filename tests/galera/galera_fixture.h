@@ -76,10 +76,6 @@ std::string CycleLine(const std::string& err, int number);
 // Whether a cycle line is that of a cycle that wrote (not standby, not rolled back, not failed).
 bool Wrote(const std::string& line);
 
-// The tables that a cycle writes.
-inline constexpr const char* kCycleTables[] = {"pedidospendientes", "pedidostmp", "articulos",
-                                               "pedidos", "lineaspedidos"};
-
 // What ChangeOrderBook gives a cycle to add.
 inline constexpr const char* kChangesAdded = "added 1 articles, 1 orders, 3 order lines";
 

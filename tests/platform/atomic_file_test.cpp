@@ -15,17 +15,13 @@
 
 #include "platform/error.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_files.h"
 #include "tests/support/thrown.h"
 
 namespace zv {
 namespace {
 
-std::string Read(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using ::zv::test::ReadFile;
 
 unsigned Mode(const std::filesystem::path& path) {
     struct stat st {};
@@ -46,7 +42,7 @@ TEST(ReplaceFile, WritesOrReplacesTheWholeFileWithTheModeAskedForAndNothingBesid
     const auto path = dir / "zovudevoziz.prom";
     const mode_t before = ::umask(077);
     ReplaceFile(path, "first\n", 0644);
-    EXPECT_EQ(Read(path), "first\n");
+    EXPECT_EQ(ReadFile(path), "first\n");
     EXPECT_EQ(Mode(path), 0644u);
 
     // A reader that holds the old file keeps reading it whole.
@@ -55,9 +51,9 @@ TEST(ReplaceFile, WritesOrReplacesTheWholeFileWithTheModeAskedForAndNothingBesid
     std::stringstream held;
     held << old.rdbuf();
     EXPECT_EQ(held.str(), "first\n");
-    EXPECT_EQ(Read(path), std::string(100000, 'x'));
+    EXPECT_EQ(ReadFile(path), std::string(100000, 'x'));
     ReplaceFile(path, "", 0600);
-    EXPECT_EQ(Read(path), "");
+    EXPECT_EQ(ReadFile(path), "");
     EXPECT_EQ(Mode(path), 0600u);
     ::umask(before);
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"zovudevoziz.prom"});

@@ -17,6 +17,7 @@
 #include "tests/app/child_process.h"
 #include "tests/support/servers.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_files.h"
 
 namespace zv::test {
 namespace {
@@ -33,11 +34,6 @@ ChildProcess::Result Command(std::vector<std::string> args,
     return app::test::Run(spec);
 }
 
-std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Permission bits, as ls shows them ("-rw-------").
 std::string Mode(const fs::path& file) {
     struct stat info {};
@@ -48,14 +44,6 @@ std::string Mode(const fs::path& file) {
     for (int bit = 0; bit < 9; ++bit)
         text += (info.st_mode & (0400 >> bit)) != 0 ? letters[bit] : '-';
     return text;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 std::string ExecStart(const std::string& unit) {
@@ -104,18 +92,18 @@ TEST(InstallTest, PutsEveryFileInItsPlaceWithItsMode) {
         // The password's file: nobody but its owner may read it.
         const fs::path config = layout.destdir + layout.configDir + "/config.ini";
         EXPECT_EQ(Mode(config), "-rw-------");
-        EXPECT_EQ(Read(config), Read(SourceDir() + "/dist/config.ini.example"));
+        EXPECT_EQ(ReadFile(config), ReadFile(SourceDir() + "/dist/config.ini.example"));
 
         const fs::path unit = root / "lib/systemd/system/zovudevoziz.service";
         EXPECT_EQ(Mode(unit), "-rw-r--r--");
-        const std::string text = Read(unit);
+        const std::string text = ReadFile(unit);
         EXPECT_EQ(ExecStart(text), "ExecStart=" + bin + "/zovudevoziz --headless --config " +
                                        layout.configDir + "/config.ini");
         EXPECT_EQ(text.find('@'), std::string::npos) << "a placeholder left:\n" << text;
         // The template: one instance per configuration file beside config.ini.
         const fs::path instances = root / "lib/systemd/system/zovudevoziz@.service";
         EXPECT_EQ(Mode(instances), "-rw-r--r--");
-        const std::string each = Read(instances);
+        const std::string each = ReadFile(instances);
         EXPECT_EQ(ExecStart(each), "ExecStart=" + bin + "/zovudevoziz --headless --config " +
                                        layout.configDir + "/%i.ini");
         EXPECT_EQ(each.find('@'), std::string::npos) << "a placeholder left:\n" << each;
@@ -123,7 +111,7 @@ TEST(InstallTest, PutsEveryFileInItsPlaceWithItsMode) {
         const fs::path manual = root / "share/man/man1/zovudevoziz.1.gz";
         EXPECT_EQ(Mode(manual), "-rw-r--r--");
         EXPECT_EQ(Command({"gzip", "-dc", manual.string()}).out,
-                  Read(SourceDir() + "/man/zovudevoziz.1"));
+                  ReadFile(SourceDir() + "/man/zovudevoziz.1"));
     }
 }
 
@@ -136,7 +124,7 @@ TEST(InstallTest, KeepsTheSitesConfigIni) {
 
     const auto again = Install(prefix);
     ASSERT_EQ(again.exitCode, 0) << again.err;
-    EXPECT_EQ(Read(config), "db\r\nuser\r\nsecret\r\n");
+    EXPECT_EQ(ReadFile(config), "db\r\nuser\r\nsecret\r\n");
     EXPECT_EQ(Mode(config), "-rw-------");
 }
 
@@ -208,7 +196,7 @@ class PackageTest : public ::testing::Test {
         command.insert(command.end(), args.begin(), args.end());
         const auto run = Command(command, {{"PATH", stubs.Path().string() + ":/usr/bin:/bin"}});
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-        return Read(log);
+        return ReadFile(log);
     }
 
     std::string deb_;
@@ -250,10 +238,10 @@ TEST_F(PackageTest, HoldsTheFilesForUsrAndEtc) {
                          {"./usr/share/lintian/overrides/zovudevoziz", "-rw-r--r-- root/root"},
                          {"./usr/lib/systemd/system/zovudevoziz@.service", "-rw-r--r-- root/root"},
                          {"./usr/share/man/man1/zovudevoziz.1.gz", "-rw-r--r-- root/root"}}));
-    EXPECT_EQ(ExecStart(Read(dir_ / "data/usr/lib/systemd/system/zovudevoziz.service")),
+    EXPECT_EQ(ExecStart(ReadFile(dir_ / "data/usr/lib/systemd/system/zovudevoziz.service")),
               "ExecStart=/usr/bin/zovudevoziz --headless --config /etc/zovudevoziz/config.ini");
     // dpkg keeps a changed config.ini across upgrades.
-    EXPECT_EQ(Read(dir_ / "control/conffiles"), "/etc/zovudevoziz/config.ini\n");
+    EXPECT_EQ(ReadFile(dir_ / "control/conffiles"), "/etc/zovudevoziz/config.ini\n");
 }
 
 // Debian's own checker: no error, and no warning that the package does not override with a
@@ -261,7 +249,7 @@ TEST_F(PackageTest, HoldsTheFilesForUsrAndEtc) {
 TEST_F(PackageTest, PassesLintian) {
     const auto lintian = Command({"lintian", "--fail-on", "error,warning", deb_});
     EXPECT_EQ(lintian.exitCode, 0) << lintian.out << lintian.err;
-    const std::string copyright = Read(dir_ / "data/usr/share/doc/zovudevoziz/copyright");
+    const std::string copyright = ReadFile(dir_ / "data/usr/share/doc/zovudevoziz/copyright");
     EXPECT_NE(copyright.find("\nLicense: Expat\n Permission is hereby granted"), std::string::npos)
         << copyright;
     EXPECT_NE(copyright.find("\n .\n THE SOFTWARE IS PROVIDED"), std::string::npos) << copyright;
