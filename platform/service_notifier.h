@@ -9,7 +9,7 @@ namespace zv {
 // Tells a service manager how the program is doing, over the datagram socket that
 // NOTIFY_SOCKET names. Without that variable every call does nothing.
 class ServiceNotifier {
-public:
+  public:
     ServiceNotifier();  // reads NOTIFY_SOCKET and WATCHDOG_USEC
     ~ServiceNotifier();
     ServiceNotifier(const ServiceNotifier&) = delete;
@@ -26,7 +26,7 @@ public:
     // Pings the watchdog; inside long work call it freely, it sends at most a few a period.
     void Watchdog();
 
-private:
+  private:
     void Send(const std::string& message);
 
     int fd_ = -1;

@@ -76,7 +76,8 @@ TEST_F(SynchroniserTest, AnErrorInConfigureIsShownBeforeTheWindowWhichIsShownAft
         void CycleEnded(const std::optional<CycleReport>&, int) override { ++cycles; }
     } listener(cycles);
 
-    Synchroniser synchroniser(application, ansi, SettingsFor((dir_ / "missing.ini").string(), true), &listener);
+    Synchroniser synchroniser(application, ansi, SettingsFor((dir_ / "missing.ini").string(), true),
+                              &listener);
     EXPECT_EQ(box.texts, std::vector<QString>{"The specified file was not found."});
     EXPECT_FALSE(windowVisibleDuringBox);
     ASSERT_NE(synchroniser.Window(), nullptr);
@@ -190,7 +191,8 @@ TEST_F(SynchroniserOnServersTest, CredentialsTakeThePlaceOfLines3And5) {
         EXPECT_EQ(box.texts, std::vector<QString>{});
         EXPECT_TRUE(synchroniser.Production().Connected());
         EXPECT_TRUE(synchroniser.Erp().Connected());
-        EXPECT_EQ(synchroniser.Erp().ConnectionString(), zv::test::ServerSetting("ZV_ERP_CONNECTION"));
+        EXPECT_EQ(synchroniser.Erp().ConnectionString(),
+                  zv::test::ServerSetting("ZV_ERP_CONNECTION"));
     }
     {
         // Only the ERP connection given: the password comes from line 3.
@@ -200,7 +202,8 @@ TEST_F(SynchroniserOnServersTest, CredentialsTakeThePlaceOfLines3And5) {
         ASSERT_EQ(box.texts.size(), 1u);
         EXPECT_TRUE(box.texts[0].startsWith("SQL Error: Access denied"))
             << box.texts[0].toStdString();
-        EXPECT_EQ(synchroniser.Erp().ConnectionString(), zv::test::ServerSetting("ZV_ERP_CONNECTION"));
+        EXPECT_EQ(synchroniser.Erp().ConnectionString(),
+                  zv::test::ServerSetting("ZV_ERP_CONNECTION"));
     }
 }
 
@@ -237,7 +240,8 @@ TEST_F(SynchroniserOnServersTest, AFailedStepLeavesTheStepsBeforeItDone) {
         EXPECT_FALSE(synchroniser.Production().Connected());
         EXPECT_EQ(synchroniser.Production().User(), zv::test::ServerSetting("ZV_MYSQL_USER"));
         EXPECT_FALSE(synchroniser.Erp().Connected());
-        EXPECT_EQ(synchroniser.Erp().ConnectionString(), zv::test::ServerSetting("ZV_ERP_CONNECTION"));
+        EXPECT_EQ(synchroniser.Erp().ConnectionString(),
+                  zv::test::ServerSetting("ZV_ERP_CONNECTION"));
         // The first ERP query opens its connection with that string.
         struct Nothing : ErpRowSink {
             void Row(std::span<const Value>) override {}

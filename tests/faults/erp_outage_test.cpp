@@ -17,8 +17,7 @@
 namespace zv::test {
 namespace {
 
-constexpr ErpQueryText kSession{"session",
-                                "SELECT CAST(pg_backend_pid() AS varchar(20)) AS pid"};
+constexpr ErpQueryText kSession{"session", "SELECT CAST(pg_backend_pid() AS varchar(20)) AS pid"};
 constexpr ErpField kPid[] = {{"pid", Kind::String}};
 
 // Keeps the text of the first column of the last row.
@@ -68,8 +67,7 @@ TEST_F(ErpSessionTest, AnEndedSessionClosesTheConnectionAndTheNextOpenConnectsAg
 TEST_F(ErpSessionTest, AStatementTheServerRefusesKeepsTheConnection) {
     const std::string first = Session();
     LastText sink;
-    EXPECT_THROW(ReadErpQuery(erp, {"missing", "SELECT * FROM no_such_table"}, kPid, sink),
-                 Error);
+    EXPECT_THROW(ReadErpQuery(erp, {"missing", "SELECT * FROM no_such_table"}, kPid, sink), Error);
     EXPECT_TRUE(erp.Connected());
     EXPECT_EQ(Session(), first);
 }

@@ -119,9 +119,11 @@ TEST_F(ServiceTest, ReportsReadyStatusPingsAndStopping) {
     }
     EXPECT_TRUE(statuses[0].starts_with("STATUS=running a cycle; last cycle: none yet"))
         << statuses[0];
-    EXPECT_NE(statuses[1].find(", 1 lines and 1 headers read, 3 rows added, on " + Node() + "; "), std::string::npos)
+    EXPECT_NE(statuses[1].find(", 1 lines and 1 headers read, 3 rows added, on " + Node() + "; "),
+              std::string::npos)
         << statuses[1];
-    EXPECT_NE(statuses[3].find(", 1 lines and 1 headers read, 0 rows added, on " + Node() + "; "), std::string::npos)
+    EXPECT_NE(statuses[3].find(", 1 lines and 1 headers read, 0 rows added, on " + Node() + "; "),
+              std::string::npos)
         << statuses[3];
 
     program.Signal(SIGTERM);
