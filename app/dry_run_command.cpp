@@ -2,12 +2,11 @@
 
 #include <vector>
 
-#include "app/error_box.h"
-#include "app/error_text.h"
-#include "app/options.h"
-#include "app/print.h"
-#include "app/site_config.h"
-#include "app/site_links.h"
+#include "app/setup/error_text.h"
+#include "app/setup/options.h"
+#include "app/setup/print.h"
+#include "app/setup/site_config.h"
+#include "app/setup/site_links.h"
 #include "sync/cycle.h"
 
 namespace zv::app {
@@ -73,14 +72,11 @@ std::string DryRunText(const CycleReport& report, const CycleKeys* keys) {
 
 int RunDryRun(const Options& options, const CodePage& ansi, const std::string& program,
               std::FILE* out, std::FILE* err) {
-    const auto record = [&](const QString& text) {
-        Print(err, ErrorRecord(QString::fromStdString(program), text).toStdString());
-    };
+    const auto record = [&](const std::string& text) { Print(err, ErrorRecord(program, text)); };
     SiteLinks links(options.settings);
     try {
-        ConfigureConnections(
-            options.settings, ansi, links.production, links.erp,
-            [&](const std::string& text) { record(QString::fromStdString("warning: " + text)); });
+        ConfigureConnections(options.settings, ansi, links.production, links.erp,
+                             [&](const std::string& text) { record("warning: " + text); });
         links.production.Connected(true);
         links.erp.Connected(true);
         Cycle cycle(links.erp, links.production, links.lock, ansi);
@@ -89,7 +85,7 @@ int RunDryRun(const Options& options, const CodePage& ansi, const std::string& p
         Print(out, DryRunText(report, options.verbose ? &keys : nullptr));
         return 0;
     } catch (const std::exception& e) {
-        record(ErrorBoxText(QString::fromUtf8(e.what())));
+        record(ErrorBoxText(e.what()));
         return 3;
     }
 }

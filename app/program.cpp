@@ -1,45 +1,34 @@
 #include "app/program.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QIcon>
-#include <QSocketNotifier>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
-#include "app/application.h"
-#include "app/application_error.h"
-#include "app/application_title.h"
-#include "app/display.h"
 #include "app/dry_run_command.h"
-#include "app/error_box.h"
-#include "app/options.h"
-#include "app/print.h"
-#include "app/run_control.h"
+#include "app/run/headless.h"
+#include "app/setup/application_title.h"
+#include "app/setup/error_text.h"
+#include "app/setup/options.h"
+#include "app/setup/print.h"
+#include "app/setup/startup_error.h"
 #include "app/site_check_command.h"
-#include "app/site_config.h"
-#include "app/synchroniser.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/executable.h"
-#include "platform/service_notifier.h"
 #include "platform/termination.h"
 
 namespace zv::app {
 
 namespace {
 
-// Start-up once the event loop's application object exists; returns the exit status.
-int Run(const Options& options, bool desktop) {
+// Without a window: start-up, the synchroniser until a stop request; returns the exit status.
+int Run(const Options& options) {
     // First, so that a stop request during a slow start-up still ends the program cleanly.
     TerminationSignals stopSignals;
-    // Qt, the drivers and the client library still close down after this function.
+    // The drivers and the client library still close down after this function.
     stopSignals.IgnoreWhenGone();
     std::unique_ptr<CodePage> ansi;
     try {
@@ -47,45 +36,8 @@ int Run(const Options& options, bool desktop) {
     } catch (const Error& e) {
         throw OptionError(e.what());
     }
-
-    ServiceNotifier notifier;
-    const QString title = ApplicationTitle(
-        QFile::decodeName(QByteArray::fromStdString(ExecutablePath().filename().string())));
-    MessageErrorBox messageBox;
-    StandardErrorBox standardError;
-    ErrorBox& box = desktop ? static_cast<ErrorBox&>(messageBox) : standardError;
-    Application application(title, box, notifier);
-    if (desktop) {
-        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/zovudevoziz/icon.png")));
-        // Closing is the main window's business, never a side effect of the last box closing.
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-    }
-
-    QSocketNotifier stopRequest(stopSignals.ReadFd(), QSocketNotifier::Read);
-    QObject::connect(&stopRequest, &QSocketNotifier::activated, &application, [&] {
-        if (stopSignals.Drain())
-            application.Terminate();
-    });
-
-    RunControl control(application, options.cycles, options.verbose);
-    if (!options.metricsFile.empty()) {
-        control.WriteMetrics(std::make_unique<MetricsFile>(
-            options.metricsFile, ConfigPath(options.settings),
-            [&](const std::string& text) { WriteWarning(title, text); }));
-    }
-    Settings settings = options.settings;
-    settings.window = desktop;
-    Synchroniser synchroniser(application, *ansi, std::move(settings), &control);
-
-    // A stop request seen while the start-up's error box was open ends it here.
-    if (!application.Terminated()) {
-        synchroniser.Show(options.show);
-        // The window or the headless loop is up once the loop takes its first event.
-        QMetaObject::invokeMethod(
-            &application, [&notifier] { notifier.Ready(); }, Qt::QueuedConnection);
-        QCoreApplication::exec();
-    }
-    return control.ExitCode();
+    const std::string title = ApplicationTitle(ExecutablePath().filename().string());
+    return RunHeadless(options, *ansi, title, stopSignals);
 }
 
 // --check and --dry-run: once, without an event loop or a window; returns the exit status.
@@ -109,7 +61,7 @@ int RunOnce(const Options& options, const std::string& program) {
 
 }  // namespace
 
-int Main(int argc, char** argv) {
+int Main(int argc, char** argv, const DesktopRun& desktop) {
     const std::string program =
         argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "zovudevoziz";
     Options options;
@@ -131,42 +83,23 @@ int Main(int argc, char** argv) {
     if (options.action == Options::Action::Check || options.action == Options::Action::DryRun)
         return RunOnce(options, program);
 
-    // Decided before Qt starts: its GUI side aborts the process when it cannot open a display.
-    DisplayChoice display;
-    if (!options.headless) {
-        display = ChooseDisplay(std::getenv, OpenDisplay);
-        if (!display.available && !display.unreachable.empty()) {
-            Print(stderr, program + ": cannot open display " + display.unreachable +
-                              "; running without a window\n");
-        }
-    }
-    const bool desktop = display.available;
-    // Qt sees no option of ours, only the platform that answered; it keeps references to both.
-    std::string platformOption = "-platform";
-    std::vector<char*> qtArgv = {argc > 0 ? argv[0] : const_cast<char*>("zovudevoziz")};
-    if (!display.platform.empty()) {
-        qtArgv.push_back(platformOption.data());
-        qtArgv.push_back(display.platform.data());
-    }
-    qtArgv.push_back(nullptr);
-    int qtArgc = static_cast<int>(qtArgv.size()) - 1;
-    std::unique_ptr<QCoreApplication> qt;
-    if (desktop) {
-        qt = std::make_unique<QApplication>(qtArgc, qtArgv.data());
-    } else {
-        qt = std::make_unique<QCoreApplication>(qtArgc, qtArgv.data());
+    if (desktop && !options.headless) {
+        if (const std::optional<int> status = desktop(argc, argv, options, program))
+            return *status;
     }
     try {
-        return Run(options, desktop);
+        return Run(options);
     } catch (const OptionError& e) {
         Print(stderr, program + ": " + e.what() + "\n");
         return 2;
     } catch (const std::exception& e) {
-        ShowApplicationError(desktop, e, reinterpret_cast<const void*>(&Run));
+        WriteErrorRecord("Application Error",
+                         StartupErrorText(e, reinterpret_cast<const void*>(&Run)));
         return 1;
     } catch (...) {
-        ShowApplicationError(desktop, std::runtime_error("Unknown exception"),
-                             reinterpret_cast<const void*>(&Run));
+        WriteErrorRecord("Application Error",
+                         StartupErrorText(std::runtime_error("Unknown exception"),
+                                          reinterpret_cast<const void*>(&Run)));
         return 1;
     }
 }

@@ -1,10 +1,10 @@
 #include "app/site_check_command.h"
 
-#include "app/error_text.h"
-#include "app/options.h"
-#include "app/print.h"
-#include "app/site_config.h"
-#include "app/site_links.h"
+#include "app/setup/error_text.h"
+#include "app/setup/options.h"
+#include "app/setup/print.h"
+#include "app/setup/site_config.h"
+#include "app/setup/site_links.h"
 
 namespace zv::app {
 
@@ -24,8 +24,7 @@ std::string CheckLineText(const CheckLine& line) {
             break;
     }
     // One line whatever a driver's message holds.
-    return word + OneLine(QString::fromStdString(line.subject + ": " + line.text)).toStdString() +
-           "\n";
+    return word + OneLine(line.subject + ": " + line.text) + "\n";
 }
 
 int RunSiteCheck(const Options& options, const CodePage& ansi, std::FILE* out) {

@@ -7,11 +7,13 @@ namespace zv {
 
 // What the caller should do about a failure; see Error.
 enum class ErrorKind {
-    Failed,    // anything else: shown, and the cycle is tried again later
-    LinkLost,  // the connection is gone: open it anew before the next use
-    Refused,   // the server refused a statement or a login
-    BadData,   // a value the program's own rules refuse
-    Conflict,  // a cluster rolled the transaction back for another one: try again later
+    Failed,       // anything else: shown, and the cycle is tried again later
+    LinkLost,     // the connection is gone: open it anew before the next use
+    Refused,      // the server refused a statement or a login
+    BadData,      // a value the program's own rules refuse
+    Conflict,     // a cluster rolled the transaction back for another one: try again later
+    Unavailable,  // this server cannot take statements now (a node outside the cluster's
+                  // primary component): go to another
 };
 
 namespace detail {

@@ -6,7 +6,6 @@
 #include "db/production/instance_lock.h"
 #include "db/production/production_connection.h"
 #include "db/production/production_transaction.h"
-#include "db/production/sql_error.h"
 #include "sync/cycle_keys.h"
 #include "sync/merge_preview.h"
 #include "sync/merge_statements.h"
@@ -20,88 +19,116 @@ namespace zv {
 
 namespace {
 
-// Who holds the lease after the cluster rolled the cycle back; when that cannot be asked, the
-// conflict stands as it was.
-InstanceLock::State LeaseAfterConflict(InstanceLock& lock) {
-    try {
-        return lock.Recheck();
-    } catch (const Error&) {
-        return InstanceLock::State{true, {}};
-    }
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds Since(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+LeaseState From(const InstanceLock::State& state) {
+    return state.held ? LeaseState{LeaseState::Holder::Us, {}}
+                      : LeaseState{LeaseState::Holder::Other, state.holder};
 }
 
 }  // namespace
+
+std::string_view StepText(CycleStep step) {
+    switch (step) {
+        case CycleStep::ReadingLines:
+            return "reading the pending lines";
+        case CycleStep::ReadingHeaders:
+            return "reading the pending headers";
+        case CycleStep::Locking:
+            return "taking the lock";
+        case CycleStep::Snapshot:
+            return "writing pedidospendientes and articulos";
+        case CycleStep::Staging:
+            return "writing pedidostmp";
+        case CycleStep::Merging:
+            return "writing pedidos and lineaspedidos";
+        case CycleStep::Committing:
+            return "committing";
+    }
+    return {};
+}
 
 Cycle::Cycle(ErpConnection& erp, ProductionConnection& production, InstanceLock& lock,
              const CodePage& ansi)
     : erp_(erp), production_(production), lock_(lock), ansi_(ansi) {}
 
-CycleReport Cycle::Run(const Pace& pace) {
-    return Perform(pace, nullptr);
+CycleOutcome Cycle::Run(const Pace& pace) {
+    const auto start = Clock::now();
+    CycleOutcome outcome;
+    try {
+        Steps(pace, nullptr, outcome);
+    } catch (const Error& e) {
+        outcome.failure = CycleOutcome::Failure{e.what(), e.kind()};
+        // Rolled back already. Whether another synchroniser took the lease meanwhile decides
+        // between a race lost and a conflict to try again; when that cannot be asked, it stays
+        // unknown.
+        if (e.kind() == Error::Kind::Conflict && outcome.cluster) {
+            try {
+                outcome.lease = From(lock_.Recheck());
+            } catch (const Error&) {
+                outcome.lease = {};
+            }
+        }
+    } catch (const std::exception& e) {
+        outcome.failure = CycleOutcome::Failure{e.what(), Error::Kind::Failed};
+    }
+    outcome.report.duration = Since(start);
+    return outcome;
 }
 
 CycleReport Cycle::DryRun(const Pace& pace, CycleKeys* keys) {
+    const auto start = Clock::now();
     const Trial trial{keys};
-    return Perform(pace, &trial);
+    CycleOutcome outcome;
+    Steps(pace, &trial, outcome);
+    outcome.report.duration = Since(start);
+    return outcome.report;
 }
 
-CycleReport Cycle::Perform(const Pace& pace, const Trial* trial) {
-    const auto start = std::chrono::steady_clock::now();
-    CycleReport report;
-    try {
-        Steps(pace, trial, report);
-    } catch (const SqlError& e) {
-        // The next cycle goes to the next host: this one's link is gone, or it is a node that
-        // cannot take statements now.
-        if (e.LinkLost() || e.Number() == kNodeNotReady) {
-            production_.Failover();
-            throw;
-        }
-        if (e.kind() != Error::Kind::Conflict || !production_.Cluster())
-            throw;
-        // Rolled back already. When the transaction that won holds the lease now, this cycle
-        // lost the race for it: a standby, not a conflict to try again.
-        const InstanceLock::State lease = LeaseAfterConflict(lock_);
-        if (lease.held)
-            throw;
-        report.standby = true;
-        report.holder = lease.holder;
-    }
-    report.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
-    return report;
-}
+void Cycle::Steps(const Pace& pace, const Trial* trial, CycleOutcome& outcome) {
+    CycleReport& report = outcome.report;
+    const auto step = [&](CycleStep s) {
+        if (pace.step)
+            pace.step(s);
+    };
 
-void Cycle::Steps(const Pace& pace, const Trial* trial, CycleReport& report) {
+    // Both reads come before the production transaction, so that its locks are held only while
+    // production statements run, never while the ERP answers.
+    step(CycleStep::ReadingLines);
     WantedRows lines(kSnapshotTable.columns.size());
     report.lines = static_cast<int>(ReadWanted(erp_, kSnapshotTable, ansi_, lines, pace.alive));
     if (report.lines <= 0)
         return;
+    step(CycleStep::ReadingHeaders);
+    WantedRows headers(kStagingTable.columns.size());
+    report.headers = static_cast<int>(ReadWanted(erp_, kStagingTable, ansi_, headers, pace.alive));
 
+    step(CycleStep::Locking);
     // A dry run takes no lock, so it must be able to take back all it writes.
     if (trial)
         RequireTransactions(production_.Session());
     // One synchroniser at a time writes to a production database; any other stands by.
     const InstanceLock::State lock = trial ? InstanceLock::State{true, {}} : lock_.Take();
     report.node = production_.Node();
-    if (!lock.held) {
-        report.standby = true;
-        report.holder = lock.holder;
+    outcome.cluster = production_.Cluster();
+    outcome.lease = From(lock);
+    if (!lock.held)
         return;
-    }
 
     // Other sessions see the previous cycle's tables until the commit; a failure on the way
     // rolls every write of this cycle back. The snapshot and the staging table change only
     // where the ERP changed.
     ProductionTransaction transaction(production_);
-    const InstanceLock::State lease = trial ? InstanceLock::State{true, {}} : lock_.Lease();
-    if (!lease.held) {
-        report.standby = true;
-        report.holder = lease.holder;
-        return;
+    if (!trial) {
+        outcome.lease = From(lock_.Claim());
+        if (outcome.lease.holder == LeaseState::Holder::Other)
+            return;
     }
-    if (pace.writing)
-        pace.writing();
+    step(CycleStep::Snapshot);
     CycleKeys* keys = trial ? trial->keys : nullptr;
     report.snapshot =
         SyncTable(production_, kSnapshotTable, lines, keys ? &keys->snapshot : nullptr);
@@ -114,8 +141,7 @@ void Cycle::Steps(const Pace& pace, const Trial* trial, CycleReport& report) {
         report.articles = merge::Run(session, merge::kArticleInsert);
     report.descriptions = merge::Run(session, merge::kArticleDescriptionUpdate);
 
-    WantedRows headers(kStagingTable.columns.size());
-    report.headers = static_cast<int>(ReadWanted(erp_, kStagingTable, ansi_, headers, pace.alive));
+    step(CycleStep::Staging);
     if (report.headers > 0)
         report.staging =
             SyncTable(production_, kStagingTable, headers, keys ? &keys->staging : nullptr);
@@ -123,13 +149,17 @@ void Cycle::Steps(const Pace& pace, const Trial* trial, CycleReport& report) {
     if (keys)
         merge::ListStagingMerges(session, *keys);
 
+    step(CycleStep::Merging);
     if (merge::Ask(session, merge::kNewOrderQuery))
         report.orders = merge::Run(session, merge::kOrderInsert);
     if (merge::Ask(session, merge::kSnapshotQuery))
         report.orderLines = merge::Run(session, merge::kLineInsert);
     // A dry run ends here: the guard rolls everything back.
-    if (!trial)
-        transaction.Commit();
+    if (trial)
+        return;
+    step(CycleStep::Committing);
+    lock_.Renew();
+    transaction.Commit();
 }
 
 }  // namespace zv

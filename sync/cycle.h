@@ -1,8 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
-#include "sync/cycle_report.h"
+#include "sync/cycle_outcome.h"
 
 namespace zv {
 
@@ -12,32 +13,43 @@ class ErpConnection;
 class InstanceLock;
 class ProductionConnection;
 
-// One synchronisation cycle: reads the pending order lines and headers from the ERP, brings
-// the snapshot and the staging table in step with them and merges what production lacks into
-// its tables, all of it one transaction on the production database. Whoever schedules it only
-// runs it and shows what it returns.
+// The steps of a cycle, in their order, as the window shows the one running.
+enum class CycleStep {
+    ReadingLines,    // the pending order lines from the ERP
+    ReadingHeaders,  // their orders' headers from the ERP
+    Locking,         // the lock, or on a cluster the lease
+    Snapshot,        // pedidospendientes in step, then the articles merged
+    Staging,         // pedidostmp in step
+    Merging,         // orders and order lines merged
+    Committing,
+};
+// "reading the pending lines", ...
+std::string_view StepText(CycleStep step);
+
+// One synchronisation cycle: reads the pending order lines and headers from the ERP, then
+// brings the snapshot and the staging table in step with them and merges what production lacks
+// into its tables, all of it one transaction on the production database. Whoever schedules it
+// only runs it and acts on what it returns.
 class Cycle {
   public:
-    // Told as the cycle goes: `writing` once it is about to write (the pause to the next cycle
-    // should count from its end), `alive` after each row read, for a watchdog.
+    // Told as the cycle goes: each step as it starts, and `alive` after each row read, for a
+    // watchdog. Called on the thread that runs the cycle.
     struct Pace {
-        std::function<void()> writing;
+        std::function<void(CycleStep)> step;
         std::function<void()> alive;
     };
 
     Cycle(ErpConnection& erp, ProductionConnection& production, InstanceLock& lock,
           const CodePage& ansi);
 
-    // Throws the failure that ended the cycle; what it wrote is rolled back then, and a
-    // production link found gone is closed so that the next cycle opens it anew. A cycle that
-    // a cluster rolled back because another synchroniser took the lease at the same moment
-    // ends as standby instead.
-    CycleReport Run(const Pace& pace = {});
+    // Never throws a failure of its own: the outcome says how the cycle ended and what it
+    // learned. What a failed cycle wrote is rolled back.
+    CycleOutcome Run(const Pace& pace = {});
 
     // The whole cycle inside its transaction, which it always rolls back: it takes no lock and
     // leaves the tables as they were, reporting what a cycle would have done. With `keys`, the
     // keys of the rows it wrote are written down there. Refuses to start on a table that cannot
-    // roll back.
+    // roll back. Throws what ended it.
     CycleReport DryRun(const Pace& pace = {}, CycleKeys* keys = nullptr);
 
   private:
@@ -45,10 +57,9 @@ class Cycle {
         CycleKeys* keys;
     };
 
-    // `trial` is set for a dry run.
-    CycleReport Perform(const Pace& pace, const Trial* trial);
-    // Fills `report` as it goes, so that a cycle that ends early still tells what it read.
-    void Steps(const Pace& pace, const Trial* trial, CycleReport& report);
+    // Fills `outcome` as it goes, so that a cycle that ends early still tells what it learned;
+    // throws what ends it. `trial` is set for a dry run.
+    void Steps(const Pace& pace, const Trial* trial, CycleOutcome& outcome);
 
     ErpConnection& erp_;
     ProductionConnection& production_;

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <array>
 #include <chrono>
-#include <optional>
 #include <string>
 
 namespace zv {
@@ -15,7 +13,8 @@ struct TableCounts {
     bool rewritten = false;  // cleared and written in full
 };
 
-// What one cycle did: for the --verbose line, the window and the service status.
+// What one cycle did, as far as it got: for the --verbose line, the window, the metrics and the
+// service status. How it ended is the outcome's (sync/cycle_outcome.h).
 struct CycleReport {
     int lines = 0;           // pending lines read from the ERP
     int headers = 0;         // pending headers read (0 when the cycle ended before the headers)
@@ -30,19 +29,6 @@ struct CycleReport {
     std::chrono::milliseconds duration{0};
     // The production server the cycle wrote to ("db2:3307"); empty when it never reached one.
     std::string node;
-    // A cluster rolled the cycle back for another transaction (a certification conflict, or a
-    // node not ready): nothing was written, and the next tick tries again.
-    bool conflict = false;
-    // Another synchroniser holds the production database: nothing was written.
-    bool standby = false;
-    std::string holder;  // who it is ("connection 42", "app2 pid 4711"), when known
 };
-
-// The rows a cycle wrote, statement by statement: the snapshot's deletes and inserts, the staging
-// table's, the articles added and the descriptions changed, the orders and the order lines added.
-inline std::array<long long, 8> WrittenRows(const CycleReport& r) {
-    return {r.snapshot.deleted, r.snapshot.inserted, r.staging.deleted, r.staging.inserted,
-            r.articles,         r.descriptions,      r.orders,          r.orderLines};
-}
 
 }  // namespace zv

@@ -86,7 +86,7 @@ InstanceLock::State InstanceLock::Ask() {
     return State{false, holder ? "connection " + std::to_string(*holder) : std::string()};
 }
 
-InstanceLock::State InstanceLock::Lease() {
+InstanceLock::State InstanceLock::Claim() {
     if (!connection_.Cluster())
         return State{true, {}};
     MysqlSession& session = connection_.Session();
@@ -124,6 +124,16 @@ InstanceLock::State InstanceLock::Lease() {
         throw;
     }
     return State{true, {}};
+}
+
+void InstanceLock::Renew() {
+    if (!connection_.Cluster())
+        return;
+    MysqlSession& session = connection_.Session();
+    session.Execute(std::string("UPDATE ") + kLeaseTable +
+                    " SET expires = UTC_TIMESTAMP(6) + INTERVAL " + std::to_string(leaseSeconds_) +
+                    " SECOND WHERE name = " + session.Quoted(name_) +
+                    " AND holder = " + session.Quoted(holder_));
 }
 
 InstanceLock::State InstanceLock::Recheck() {

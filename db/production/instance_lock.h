@@ -41,10 +41,13 @@ class InstanceLock {
     // server went away since the last cycle is dropped, and the next host tried once.
     State Take();
 
-    // Inside the cycle's transaction, on a cluster only: takes or renews the lease unless
-    // another synchroniser holds it and it has not expired. Throws with what to do when the
-    // lease table is missing or may not be written.
-    State Lease();
+    // The first statement inside the cycle's transaction, on a cluster only: takes or renews the
+    // lease unless another synchroniser holds it and it has not expired. Throws with what to do
+    // when the lease table is missing or may not be written.
+    State Claim();
+    // The last statement before the commit, on a cluster only: the lease runs from now, so
+    // that a long cycle never commits one that has already run out.
+    void Renew();
 
     // After the cluster rolled a cycle back for another transaction, on a cluster only: whether
     // another synchroniser now holds the lease, read once this node has applied what the

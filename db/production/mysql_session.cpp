@@ -43,7 +43,7 @@ MysqlSession::MysqlSession(const MysqlApi& api, const Settings& settings)
         api_.close(mysql_);
         if (text.empty())
             throw Error("Cannot connect to SQL server");
-        throw SqlError("SQL Error: " + text, number);
+        throw SqlError("SQL Error: " + text, number, ConnectErrorKind(number));
     }
     // mysql_set_character_set sends SET NAMES and keeps the client's escaping in step.
     if (!IsUtf8(api_.character_set_name(mysql_)) && api_.set_character_set(mysql_, "utf8") != 0) {

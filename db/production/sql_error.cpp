@@ -27,7 +27,23 @@ bool LinkLostNumber(int number) {
 
 bool ConflictNumber(int number) {
     constexpr int kDeadlock = 1213;  // ER_LOCK_DEADLOCK, also a lost certification
-    return number == kDeadlock || number == kNodeNotReady;
+    return number == kDeadlock;
+}
+
+Error::Kind SessionErrorKind(int number) {
+    if (LinkLostNumber(number))
+        return Error::Kind::LinkLost;
+    if (ConflictNumber(number))
+        return Error::Kind::Conflict;
+    if (number == kNodeNotReady)
+        return Error::Kind::Unavailable;
+    return Error::Kind::Refused;
+}
+
+Error::Kind ConnectErrorKind(int number) {
+    if (number == CR_SSL_CONNECTION_ERROR)
+        return Error::Kind::Refused;
+    return SessionErrorKind(number);
 }
 
 }  // namespace zv

@@ -11,22 +11,26 @@ namespace zv {
 bool LinkLostNumber(int number);
 
 // Whether an error number means that the server rolled the transaction back for another one
-// (a deadlock, or on a Galera cluster a certification conflict) or that the node cannot take
-// statements yet: the work can be tried again.
+// (a deadlock, or on a Galera cluster a certification conflict): the work can be tried again.
 bool ConflictNumber(int number);
 
 // A node of a Galera cluster that is not yet part of the cluster's primary component.
 constexpr int kNodeNotReady = 1047;  // ER_UNKNOWN_COM_ERROR, "WSREP has not yet prepared node"
 
+// The kind of a failure on an open session, from its number.
+Error::Kind SessionErrorKind(int number);
+// The kind of a failure to connect: nothing was open to lose, and a TLS failure there is a
+// certificate or a handshake refused, not a link that dropped.
+Error::Kind ConnectErrorKind(int number);
+
 // A failure the database server or client library reported, with its error number; its kind
-// follows from the number.
+// follows from the number unless the thrower knows better.
 class SqlError : public Error {
   public:
     SqlError(const std::string& message, int number)
-        : Error(message, LinkLostNumber(number)   ? Kind::LinkLost
-                         : ConflictNumber(number) ? Kind::Conflict
-                                                  : Kind::Refused),
-          number_(number) {}
+        : SqlError(message, number, SessionErrorKind(number)) {}
+    SqlError(const std::string& message, int number, Kind kind)
+        : Error(message, kind), number_(number) {}
     int Number() const { return number_; }
 
   private:

@@ -1,4 +1,4 @@
-#include "app/backoff.h"
+#include "app/run/backoff.h"
 
 #include <gtest/gtest.h>
 

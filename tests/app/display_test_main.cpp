@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "app/display.h"
+#include "app/desktop/display.h"
 
 // Widgets on the display there is (the X server xvfb-run gives, say), else offscreen: one
 // application object for all tests. Tests may ask which with QGuiApplication::platformName().

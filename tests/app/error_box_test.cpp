@@ -8,8 +8,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "app/application_error.h"
-#include "app/error_box.h"
+#include "app/desktop/application_error.h"
+#include "app/desktop/error_box.h"
 
 namespace zv::app {
 namespace {
@@ -44,13 +44,13 @@ Seen WhatTheBoxShows(const std::function<void()>& show) {
 // A server message with markup before its first line break would otherwise lose its tags.
 TEST(ErrorBoxes, ShowTheirTextAsPlainText) {
     const QString text = QStringLiteral("Unknown column '<b>x</b>' in 'field list'<br>\nnext");
-    const Seen error = WhatTheBoxShows([&] { MessageErrorBox().Show("Zovu", text); });
+    const Seen error = WhatTheBoxShows([&] { ExecErrorMessageBox("Zovu", text, nullptr); });
     EXPECT_EQ(error.title, "Zovu");
     EXPECT_EQ(error.text, text);
     EXPECT_EQ(error.format, Qt::PlainText);
 
     const Seen last = WhatTheBoxShows([] {
-        ShowApplicationError(true, std::runtime_error("<b>bold</b> text"),
+        ShowApplicationError(std::runtime_error("<b>bold</b> text"),
                              reinterpret_cast<const void*>(&WhatTheBoxShows));
     });
     EXPECT_EQ(last.title, "Application Error");

@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "app/desktop/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -6,25 +6,35 @@
 #include <QLabel>
 #include <QScreen>
 
-#include "app/application.h"
-#include "app/cycle_chart.h"
-#include "app/timer.h"
-#include "platform/service_notifier.h"
+#include <QCloseEvent>
+#include <ctime>
+
+#include "app/desktop/cycle_chart.h"
 #include "tests/app/qt_print.h"
-#include "tests/app/scripted_box.h"
 
 namespace zv::app {
 namespace {
 
 class MainWindowTest : public ::testing::Test {
   protected:
-    ServiceNotifier notifier;
-    test::ScriptedBox box;
-    Application application{"zovu", box, notifier};
+    int closeRequests = 0;
+    std::function<void()> closeRequested = [this] { ++closeRequests; };
 };
 
+WallClock::time_point At(int hour, int minute, int second) {
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 4;
+    local.tm_mday = 4;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    return WallClock::from_time_t(std::mktime(&local));
+}
+
 TEST_F(MainWindowTest, IsASizeableForm1OfTheDesignedSizeThatTakesNoInput) {
-    MainWindow window(application);
+    MainWindow window(closeRequested);
     window.Show(ShowCommand::Normal);
     const qreal scale = QGuiApplication::primaryScreen()->logicalDotsPerInch() / 96.0;
     EXPECT_EQ(window.windowTitle(), "Form1");
@@ -63,10 +73,10 @@ TEST_F(MainWindowTest, IsASizeableForm1OfTheDesignedSizeThatTakesNoInput) {
 }
 
 TEST_F(MainWindowTest, StartsMinimisedOrMaximisedWhenAsked) {
-    MainWindow minimised(application);
+    MainWindow minimised(closeRequested);
     minimised.Show(ShowCommand::Minimized);
     EXPECT_TRUE(minimised.windowState().testFlag(Qt::WindowMinimized));
-    MainWindow maximised(application);
+    MainWindow maximised(closeRequested);
     maximised.Show(ShowCommand::Maximized);
     EXPECT_TRUE(maximised.windowState().testFlag(Qt::WindowMaximized));
 }
@@ -74,9 +84,9 @@ TEST_F(MainWindowTest, StartsMinimisedOrMaximisedWhenAsked) {
 // The labels after a successful cycle, during one, after an error, and in standby; every text
 // the window shows is on a label (nothing hidden in a tooltip).
 TEST_F(MainWindowTest, ShowsTheStateTheErrorTheLastSuccessfulCycleAndTheNextOne) {
-    MainWindow window(application);
+    MainWindow window(closeRequested);
     window.Show(ShowCommand::Normal);
-    const QDateTime at(QDate(2026, 5, 4), QTime(12, 0, 5));
+    const WallClock::time_point at = At(12, 0, 5);
     SyncState state;
     CycleReport report;
     report.node = "db2:3307";
@@ -84,12 +94,12 @@ TEST_F(MainWindowTest, ShowsTheStateTheErrorTheLastSuccessfulCycleAndTheNextOne)
     report.headers = 4;
     report.orderLines = 15;
     state.last = SyncState::LastCycle{at, report};
-    state.next = at.addSecs(10);
+    state.next = at + std::chrono::seconds(10);
 
     struct Case {
         SyncState::Phase phase;
-        QString error;
-        QString holder;
+        std::string error;
+        std::string holder;
         QString stateText;
         QString errorText;
         QString nextText;
@@ -120,7 +130,7 @@ TEST_F(MainWindowTest, ShowsTheStateTheErrorTheLastSuccessfulCycleAndTheNextOne)
         SCOPED_TRACE(c.stateText.toStdString());
         state.phase = c.phase;
         state.error = c.error;
-        state.errorAt = at.addSecs(2);
+        state.errorAt = at + std::chrono::seconds(2);
         state.holder = c.holder;
         window.ShowState(state);
         EXPECT_EQ(window.StateText(), c.stateText);
@@ -142,7 +152,7 @@ TEST_F(MainWindowTest, ShowsTheStateTheErrorTheLastSuccessfulCycleAndTheNextOne)
 // The last cycle's rows, table by table: what the copies kept, deleted and inserted, what the
 // merges added and changed; a dash where a table has no such figure.
 TEST_F(MainWindowTest, ShowsTheLastCyclesRowsTableByTable) {
-    MainWindow window(application);
+    MainWindow window(closeRequested);
     SyncState state;
     for (int t = 0; t < MainWindow::kTables; ++t)
         EXPECT_EQ(window.TableRowTexts(t).mid(1), QStringList({"", "", "", ""})) << t;
@@ -156,7 +166,7 @@ TEST_F(MainWindowTest, ShowsTheLastCyclesRowsTableByTable) {
     report.descriptions = 5;
     report.orders = 1;
     report.orderLines = 2;
-    state.last = SyncState::LastCycle{QDateTime::currentDateTime(), report};
+    state.last = SyncState::LastCycle{WallClock::now(), report};
     window.ShowState(state);
     EXPECT_EQ(window.TableRowTexts(0), QStringList({"pedidospendientes", "10", "3", "2", "–"}));
     EXPECT_EQ(window.TableRowTexts(1), QStringList({"pedidostmp (rewritten)", "3", "1", "1", "–"}));
@@ -170,46 +180,23 @@ TEST_F(MainWindowTest, ShowsTheLastCyclesRowsTableByTable) {
     EXPECT_EQ(window.TableRowTexts(1), QStringList({"pedidostmp", "–", "–", "–", "–"}));
 }
 
-// Records the order of cycle starts, cycle ends and close events.
-class Journal : public QObject {
-  public:
-    std::vector<std::string> entries;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Close)
-            entries.push_back("close");
-        return false;
-    }
-};
-
-TEST_F(MainWindowTest, AClosingRequestedDuringACycleWaitsForItAndNoCycleFollows) {
-    MainWindow window(application);
+// A close waits for the running cycle: the window only passes the request on and stays.
+TEST_F(MainWindowTest, AClosePassesTheRequestOnAndTheWindowStays) {
+    MainWindow window(closeRequested);
     window.Show(ShowCommand::Normal);
-    Journal journal;
-    window.installEventFilter(&journal);
-    Timer timer(application, 1, true, [&] {
-        journal.entries.push_back("start");
-        if (journal.entries.size() == 1) {
-            // The user closes the window while the cycle works: the request waits in the queue.
-            QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
-        }
-        journal.entries.push_back("end");
-    });
-    QCoreApplication::exec();  // the close ends it
-    QEventLoop settle;
-    QTimer::singleShot(20, &settle, &QEventLoop::quit);
-    settle.exec();
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(closeRequests, 1);
+    EXPECT_TRUE(window.isVisible());
 
-    // Whole cycles, then the close, then nothing.
-    const auto& e = journal.entries;
-    ASSERT_GE(e.size(), 3u);
-    EXPECT_EQ(e.back(), "close");
-    for (std::size_t i = 0; i + 1 < e.size(); i += 2) {
-        EXPECT_EQ(e[i], "start");
-        EXPECT_EQ(e[i + 1], "end");
-    }
-    EXPECT_EQ(e.size() % 2, 1u);
-    EXPECT_TRUE(application.Terminated());
-    EXPECT_FALSE(window.isVisible());
+    // While it waits, the band says so and names no step.
+    SyncState state;
+    state.phase = SyncState::Phase::Running;
+    state.step = "writing pedidostmp";
+    window.ShowState(state);
+    EXPECT_EQ(window.StateText(), "running a cycle: writing pedidostmp");
+    state.closing = true;
+    window.ShowState(state);
+    EXPECT_EQ(window.StateText(), "closing when this cycle ends");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The metrics file: its text in Prometheus's exposition format, what a cycle adds to it, and
 // the file kept by --metrics-file.
-#include "app/metrics.h"
+#include "app/run/metrics.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/metrics_file.h"
+#include "app/run/metrics_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_files.h"
 
@@ -31,6 +31,13 @@ CycleReport Report() {
     r.orderLines = 3;
     r.duration = std::chrono::milliseconds(1250);
     return r;
+}
+
+CycleEnd Ended(NextStep::Ending ending) {
+    CycleEnd end;
+    end.outcome.report = Report();
+    end.next.ending = ending;
+    return end;
 }
 
 TEST(MetricsText, EveryFamilyHasItsHelpAndTypeAndEverySampleTheConfigurationLabel) {
@@ -142,10 +149,10 @@ TEST(MetricsFile, CountsEveryCycleAndTellsAFileItCannotWriteOnceAStreak) {
     EXPECT_EQ(Sample(text, "zovudevoziz_last_success_timestamp_seconds"), "0");
 
     SyncState state;
-    state.last = SyncState::LastCycle{QDateTime::fromSecsSinceEpoch(1777896005), Report()};
-    file.CycleEnded(Report(), state);
+    state.last = SyncState::LastCycle{WallClock::from_time_t(1777896005), Report()};
+    file.CycleEnded(Ended(NextStep::Ending::Written), state);
     state.phase = SyncState::Phase::Retrying;
-    file.CycleEnded(std::nullopt, state);
+    file.CycleEnded(Ended(NextStep::Ending::Failed), state);
     text = ReadFile(dir / "z.prom");
     EXPECT_EQ(Sample(text, "zovudevoziz_cycles_total"), "2");
     EXPECT_EQ(Sample(text, "zovudevoziz_cycles_failed_total"), "1");
@@ -161,12 +168,12 @@ TEST(MetricsFile, CountsEveryCycleAndTellsAFileItCannotWriteOnceAStreak) {
     std::filesystem::remove(dir / "z.prom");
     std::filesystem::create_directories(dir / "z.prom" / "in-the-way");
     state.phase = SyncState::Phase::Standby;
-    file.CycleEnded(Report(), state);
-    file.CycleEnded(Report(), state);
+    file.CycleEnded(Ended(NextStep::Ending::Standby), state);
+    file.CycleEnded(Ended(NextStep::Ending::Standby), state);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "cannot write " + (dir / "z.prom").string() + ": Is a directory");
     std::filesystem::remove_all(dir / "z.prom");
-    file.CycleEnded(Report(), state);
+    file.CycleEnded(Ended(NextStep::Ending::Standby), state);
     EXPECT_EQ(Sample(ReadFile(dir / "z.prom"), "zovudevoziz_standby"), "1");
     EXPECT_EQ(Sample(ReadFile(dir / "z.prom"), "zovudevoziz_cycles_total"), "5");
     std::filesystem::create_directories(dir / "elsewhere");
@@ -174,6 +181,28 @@ TEST(MetricsFile, CountsEveryCycleAndTellsAFileItCannotWriteOnceAStreak) {
     std::filesystem::create_directories(dir / "z.prom" / "in-the-way");
     file.Write();
     EXPECT_EQ(warnings.size(), 2u);
+}
+
+// A cycle a cluster rolled back still tells what it read and how long it took, and wrote
+// nothing; a failed one leaves the figures of the last cycle that got through.
+TEST(MetricsFile, ARolledBackCycleCountsWhatItReadAndNothingWritten) {
+    zv::test::TempDir dir("zv-metrics");
+    MetricsFile file((dir / "z.prom").string(), "c", [](const std::string&) {});
+    SyncState state;
+    file.CycleEnded(Ended(NextStep::Ending::RolledBack), state);
+    std::string text = ReadFile(dir / "z.prom");
+    EXPECT_EQ(Sample(text, "zovudevoziz_pending_lines"), "12");
+    EXPECT_EQ(Sample(text, "zovudevoziz_pending_headers"), "4");
+    EXPECT_EQ(Sample(text, "zovudevoziz_cycle_duration_seconds"), "1.25");
+    EXPECT_EQ(Sample(text, "zovudevoziz_cycles_failed_total"), "0");
+    EXPECT_EQ(text.find("operation=\"insert\"} 1"), std::string::npos) << text;
+
+    CycleEnd failed = Ended(NextStep::Ending::Failed);
+    failed.outcome.report = CycleReport{};
+    file.CycleEnded(failed, state);
+    text = ReadFile(dir / "z.prom");
+    EXPECT_EQ(Sample(text, "zovudevoziz_pending_lines"), "12");
+    EXPECT_EQ(Sample(text, "zovudevoziz_cycles_failed_total"), "1");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "app/application_title.h"
-#include "app/error_box.h"
-#include "app/error_text.h"
-#include "app/run_control.h"
-#include "app/sync_state.h"
-#include "tests/app/qt_print.h"
+#include <ctime>
+
+#include "app/run/run_control.h"
+#include "app/run/sync_state.h"
+#include "app/setup/application_title.h"
+#include "app/setup/error_text.h"
 
 namespace zv::app {
 namespace {
@@ -26,7 +26,7 @@ TEST(ApplicationTitle, IsTheFileNameUpToTheFirstDotWithTheRestLowerCase) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        EXPECT_EQ(ApplicationTitle(QString::fromUtf8(c.file)), QString::fromUtf8(c.title));
+        EXPECT_EQ(ApplicationTitle(c.file), c.title);
     }
 }
 
@@ -51,7 +51,7 @@ TEST(ErrorBoxText, AppendsAPeriodAfterACharacterAboveIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        EXPECT_EQ(ErrorBoxText(QString::fromUtf8(c.message)), QString::fromUtf8(c.text));
+        EXPECT_EQ(ErrorBoxText(c.message), c.text);
     }
 }
 
@@ -76,7 +76,16 @@ TEST(ApplicationErrorText, NamesClassModuleAndAddress) {
     EXPECT_EQ(ApplicationErrorText("E", "m", 0, ""), "Exception E in module m at 00000000.\n\n");
 }
 
+CycleEnd Ended(const CycleReport& report, NextStep::Ending ending, int nextIn = 10000) {
+    CycleEnd end;
+    end.outcome.report = report;
+    end.next.ending = ending;
+    end.nextIn = nextIn;
+    return end;
+}
+
 TEST(CycleLine, SummarisesACycleOrItsFailure) {
+    using Ending = NextStep::Ending;
     CycleReport summary;
     summary.lines = 12;
     summary.headers = 4;
@@ -85,47 +94,76 @@ TEST(CycleLine, SummarisesACycleOrItsFailure) {
     summary.orderLines = 12;
     summary.duration = std::chrono::milliseconds(35);
     // A cycle that wrote tells what it did to the snapshot and the staging table.
-    EXPECT_EQ(CycleLine(3, summary, 10000),
+    EXPECT_EQ(CycleLine(3, Ended(summary, Ending::Written)),
               "cycle 3: 12 pending lines, 4 headers; added 2 articles, 1 orders, 12 order lines; "
               "pedidospendientes kept 0, deleted 0, inserted 0; pedidostmp kept 0, deleted 0, "
               "inserted 0; 35 ms");
     summary.snapshot = {9, 2, 3, false};
     summary.staging = {0, 4, 4, true};
-    EXPECT_EQ(CycleLine(3, summary, 10000),
+    summary.node = "db2:3306";
+    EXPECT_EQ(CycleLine(3, Ended(summary, Ending::Written)),
               "cycle 3: 12 pending lines, 4 headers; added 2 articles, 1 orders, 12 order lines; "
               "pedidospendientes kept 9, deleted 2, inserted 3; pedidostmp kept 0, deleted 4, "
-              "inserted 4 (rewritten); 35 ms");
+              "inserted 4 (rewritten); 35 ms on db2:3306");
     summary.headers = 0;
-    EXPECT_EQ(CycleLine(3, summary, 10000),
+    summary.node.clear();
+    EXPECT_EQ(CycleLine(3, Ended(summary, Ending::Written)),
               "cycle 3: 12 pending lines, 0 headers; added 2 articles, 1 orders, 12 order lines; "
               "pedidospendientes kept 9, deleted 2, inserted 3; 35 ms");
-    EXPECT_EQ(CycleLine(4, std::nullopt, 20000), "cycle 4: failed; next attempt in 20000 ms");
-    CycleReport standby;
-    standby.lines = 12;
-    standby.standby = true;
-    standby.holder = "connection 42";
-    EXPECT_EQ(CycleLine(5, standby, 10000),
+    EXPECT_EQ(CycleLine(4, Ended(summary, Ending::Failed, 20000)),
+              "cycle 4: failed; next attempt in 20000 ms");
+
+    CycleEnd standby = Ended(summary, Ending::Standby);
+    standby.outcome.lease = {LeaseState::Holder::Other, "connection 42"};
+    EXPECT_EQ(CycleLine(5, standby),
               "cycle 5: 12 pending lines; standby, connection 42 holds the production database");
-    EXPECT_TRUE(
-        StandbyNotice("connection 42").startsWith("standby: another synchroniser (connection 42)"));
+    EXPECT_TRUE(StandbyNotice("connection 42")
+                    .starts_with("standby: another synchroniser (connection 42)"));
+
+    CycleReport onNode;
+    onNode.node = "db2:3306";
+    CycleEnd conflict = Ended(onNode, Ending::RolledBack);
+    conflict.outcome.failure = CycleOutcome::Failure{"SQL Error: Deadlock", Error::Kind::Conflict};
+    EXPECT_EQ(CycleLine(6, conflict),
+              "cycle 6: rolled back by a conflict with another transaction on db2:3306; next "
+              "attempt in 10000 ms");
+    conflict.outcome.failure->kind = Error::Kind::Unavailable;
+    EXPECT_EQ(CycleLine(7, conflict),
+              "cycle 7: the production server on db2:3306 cannot take statements now; next "
+              "attempt in 10000 ms on the next host");
 }
 
 // The service manager's status: the window's three texts in one line, whatever the error held.
 TEST(StatusLine, SaysTheStateTheLastSuccessfulCycleAndTheNextInOneLine) {
-    const QDateTime at(QDate(2026, 5, 4), QTime(12, 0, 5));
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 4;
+    local.tm_mday = 4;
+    local.tm_hour = 12;
+    local.tm_min = 0;
+    local.tm_sec = 5;
+    local.tm_isdst = -1;
+    const WallClock::time_point at = WallClock::from_time_t(std::mktime(&local));
     SyncState state;
-    state.next = at.addSecs(10);
+    state.next = at + std::chrono::seconds(10);
     EXPECT_EQ(StatusLine(state), "waiting; last cycle: none yet; next cycle at 12:00:15");
     CycleReport report;
     report.lines = 12;
     report.headers = 4;
     report.orderLines = 15;
     state.last = SyncState::LastCycle{at, report};
-    const QString last =
+    const std::string last =
         "last cycle: 2026-05-04 12:00:05, 12 lines and 4 headers read, 15 rows added";
     EXPECT_EQ(StatusLine(state), "waiting; " + last + "; next cycle at 12:00:15");
     state.phase = SyncState::Phase::Running;
     EXPECT_EQ(StatusLine(state), "running a cycle; " + last);
+    // The window's band names the step; the status line stays as it is.
+    state.step = "reading the pending lines";
+    EXPECT_EQ(StatusLine(state), "running a cycle; " + last);
+    EXPECT_EQ(PhaseTitle(state), "running a cycle: reading the pending lines");
+    state.closing = true;
+    EXPECT_EQ(PhaseTitle(state), "closing when this cycle ends");
+    state.closing = false;
     state.phase = SyncState::Phase::Standby;
     state.holder = "connection 7";
     EXPECT_EQ(StatusLine(state), "standby, connection 7 holds the production database; " + last +

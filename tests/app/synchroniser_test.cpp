@@ -1,97 +1,63 @@
-#include "app/synchroniser.h"
+// The synchroniser without a schedule: its configuration step against the private servers, and
+// what it does with a cycle's outcome.
+#include "app/run/synchroniser.h"
 
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <QApplication>
 
-#include "app/application.h"
-#include "app/main_window.h"
+#include <optional>
+#include <vector>
+
 #include "db/erp/erp_reader.h"
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
 #include "db/production/production_connection.h"
 #include "db/text.h"
 #include "platform/code_page.h"
-#include "platform/service_notifier.h"
 #include "sync/row_maker.h"
 #include "sync/target_table.h"
-#include "tests/app/qt_print.h"
-#include "tests/app/scripted_box.h"
 #include "tests/support/servers.h"
 #include "tests/support/temp_dir.h"
 
 namespace zv::app {
 namespace {
 
-using test::ProcessUntil;
-
-bool AMainWindowIsVisible() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<MainWindow*>(w) != nullptr && w->isVisible())
-            return true;
-    }
-    return false;
-}
-
 class SynchroniserTest : public ::testing::Test {
   protected:
-    Settings SettingsFor(const std::string& configFile, bool window = false) {
+    Settings SettingsFor(const std::string& configFile) {
         Settings s;
         s.configFile = configFile;
         s.interval = 1;
         s.mysqlLibrary = DefaultLibraryLocation();
-        s.window = window;
         return s;
+    }
+    // Configures it as the start-up does: a failure is shown (recorded here) and the program
+    // carries on.
+    void Configure(Synchroniser& synchroniser) {
+        try {
+            synchroniser.Configure();
+        } catch (const std::exception& e) {
+            shown.push_back(e.what());
+        }
     }
     std::string Write(const std::string& bytes) { return dir_.Write("config.ini", bytes); }
 
     zv::test::TempDir dir_{"zv-synchroniser"};
     CodePage ansi{"CP1252"};
-    ServiceNotifier notifier;
-    test::ScriptedBox box;
-    Application application{"zovudevoziz", box, notifier};
+    std::vector<std::string> shown;
+    std::function<void(const std::string&)> warn = [](const std::string&) {};
 };
 
 TEST_F(SynchroniserTest, OwnsItsComponentsClosedUntilConfigured) {
-    box.closeWhen = [] { return true; };
-    Synchroniser synchroniser(application, ansi, SettingsFor((dir_ / "missing.ini").string()));
-    EXPECT_EQ(synchroniser.Window(), nullptr);
-    EXPECT_EQ(synchroniser.CycleTimer().Interval(), 1);
-    EXPECT_TRUE(synchroniser.CycleTimer().Enabled());
+    Synchroniser synchroniser(SettingsFor((dir_ / "missing.ini").string()), ansi, warn);
     EXPECT_FALSE(synchroniser.Production().Connected());
     EXPECT_EQ(synchroniser.Production().HostName(), "");
     EXPECT_EQ(synchroniser.Production().Port(), 3306u);
     EXPECT_FALSE(synchroniser.Erp().Connected());
-}
-
-TEST_F(SynchroniserTest, AnErrorInConfigureIsShownBeforeTheWindowWhichIsShownAfterIt) {
-    bool windowVisibleDuringBox = true;
-    box.onShow = [&] { windowVisibleDuringBox = AMainWindowIsVisible(); };
-    box.closeWhen = [] { return true; };
-    int cycles = 0;
-    struct Count : CycleListener {
-        int& cycles;
-        explicit Count(int& c) : cycles(c) {}
-        void CycleEnded(const std::optional<CycleReport>&, int) override { ++cycles; }
-    } listener(cycles);
-
-    Synchroniser synchroniser(application, ansi, SettingsFor((dir_ / "missing.ini").string(), true),
-                              &listener);
-    EXPECT_EQ(box.texts, std::vector<QString>{"The specified file was not found."});
-    EXPECT_FALSE(windowVisibleDuringBox);
-    ASSERT_NE(synchroniser.Window(), nullptr);
-    EXPECT_FALSE(synchroniser.Window()->isVisible());
-
-    synchroniser.Show(ShowCommand::Normal);
-    EXPECT_TRUE(synchroniser.Window()->isVisible());
-    // Ticks start, and closing the window still ends the program.
-    ASSERT_TRUE(ProcessUntil([&] { return cycles >= 2; }));
-    QMetaObject::invokeMethod(synchroniser.Window(), &QWidget::close, Qt::QueuedConnection);
-    QCoreApplication::exec();
-    EXPECT_TRUE(application.Terminated());
+    Configure(synchroniser);
+    EXPECT_EQ(shown, std::vector<std::string>{"The specified file was not found"});
     EXPECT_FALSE(synchroniser.Production().Connected());
-    EXPECT_FALSE(synchroniser.Erp().Connected());
 }
 
 // Against the private servers of scripts/servers.
@@ -113,8 +79,9 @@ class SynchroniserOnServersTest : public SynchroniserTest {
 TEST_F(SynchroniserOnServersTest, OpensTheProductionThenTheErpConnection) {
     Write(Lines(zv::test::ServerSetting("ZV_MYSQL_PASSWORD"),
                 zv::test::ServerSetting("ZV_ERP_CONNECTION")));
-    Synchroniser synchroniser(application, ansi, OnServers());
-    EXPECT_EQ(box.texts, std::vector<QString>{});
+    Synchroniser synchroniser(OnServers(), ansi, warn);
+    Configure(synchroniser);
+    EXPECT_EQ(shown, std::vector<std::string>{});
     EXPECT_TRUE(synchroniser.Production().Connected());
     EXPECT_EQ(synchroniser.Production().HostName(), zv::test::ServerSetting("ZV_MYSQL_HOST"));
     EXPECT_TRUE(synchroniser.Erp().Connected());
@@ -134,7 +101,8 @@ TEST_F(SynchroniserOnServersTest, TheProductionLinkTakesTlsWhenTheServerOffersIt
     Write(Lines(zv::test::ServerSetting("ZV_MYSQL_PASSWORD"),
                 zv::test::ServerSetting("ZV_ERP_CONNECTION")));
     {
-        Synchroniser synchroniser(application, ansi, OnServers());
+        Synchroniser synchroniser(OnServers(), ansi, warn);
+        Configure(synchroniser);
         ASSERT_TRUE(synchroniser.Production().Connected());
         EXPECT_NE(Cipher(synchroniser), "");
     }
@@ -142,14 +110,16 @@ TEST_F(SynchroniserOnServersTest, TheProductionLinkTakesTlsWhenTheServerOffersIt
         Settings settings = OnServers();
         settings.mysqlTls = MysqlTlsMode::VerifyIdentity;
         settings.mysqlCa = zv::test::ServerSetting("ZV_MYSQL_CA");
-        Synchroniser synchroniser(application, ansi, settings);
+        Synchroniser synchroniser(settings, ansi, warn);
+        Configure(synchroniser);
         ASSERT_TRUE(synchroniser.Production().Connected());
         EXPECT_NE(Cipher(synchroniser), "");
     }
     {
         Settings settings = OnServers();
         settings.mysqlTls = MysqlTlsMode::Disabled;
-        Synchroniser synchroniser(application, ansi, settings);
+        Synchroniser synchroniser(settings, ansi, warn);
+        Configure(synchroniser);
         ASSERT_TRUE(synchroniser.Production().Connected());
         EXPECT_EQ(Cipher(synchroniser), "");
     }
@@ -187,8 +157,9 @@ TEST_F(SynchroniserOnServersTest, CredentialsTakeThePlaceOfLines3And5) {
         credentials.Write("manufab-password", zv::test::ServerSetting("ZV_MYSQL_PASSWORD") + "\n");
         credentials.Write("erp-connection", zv::test::ServerSetting("ZV_ERP_CONNECTION") + "\n");
         Write(Lines("wrong password", unreachableErp));
-        Synchroniser synchroniser(application, ansi, OnServers());
-        EXPECT_EQ(box.texts, std::vector<QString>{});
+        Synchroniser synchroniser(OnServers(), ansi, warn);
+        Configure(synchroniser);
+        EXPECT_EQ(shown, std::vector<std::string>{});
         EXPECT_TRUE(synchroniser.Production().Connected());
         EXPECT_TRUE(synchroniser.Erp().Connected());
         EXPECT_EQ(synchroniser.Erp().ConnectionString(),
@@ -198,10 +169,10 @@ TEST_F(SynchroniserOnServersTest, CredentialsTakeThePlaceOfLines3And5) {
         // Only the ERP connection given: the password comes from line 3.
         std::filesystem::remove(credentials / "manufab-password");
         Write(Lines("wrong password", unreachableErp));
-        Synchroniser synchroniser(application, ansi, OnServers());
-        ASSERT_EQ(box.texts.size(), 1u);
-        EXPECT_TRUE(box.texts[0].startsWith("SQL Error: Access denied"))
-            << box.texts[0].toStdString();
+        Synchroniser synchroniser(OnServers(), ansi, warn);
+        Configure(synchroniser);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].starts_with("SQL Error: Access denied")) << shown[0];
         EXPECT_EQ(synchroniser.Erp().ConnectionString(),
                   zv::test::ServerSetting("ZV_ERP_CONNECTION"));
     }
@@ -211,8 +182,9 @@ TEST_F(SynchroniserOnServersTest, AMissingCredentialsDirectoryChangesNothing) {
     const CredentialsDirectory directory((dir_ / "no-credentials").string());
     Write(Lines(zv::test::ServerSetting("ZV_MYSQL_PASSWORD"),
                 zv::test::ServerSetting("ZV_ERP_CONNECTION")));
-    Synchroniser synchroniser(application, ansi, OnServers());
-    EXPECT_EQ(box.texts, std::vector<QString>{});
+    Synchroniser synchroniser(OnServers(), ansi, warn);
+    Configure(synchroniser);
+    EXPECT_EQ(shown, std::vector<std::string>{});
     EXPECT_TRUE(synchroniser.Production().Connected());
     EXPECT_TRUE(synchroniser.Erp().Connected());
 }
@@ -222,21 +194,22 @@ TEST_F(SynchroniserOnServersTest, AFailedStepLeavesTheStepsBeforeItDone) {
         // The ERP refuses: the production connection stays open.
         Write(Lines(zv::test::ServerSetting("ZV_MYSQL_PASSWORD"),
                     "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=none"));
-        Synchroniser synchroniser(application, ansi, OnServers());
-        EXPECT_EQ(box.texts.size(), 1u);
+        Synchroniser synchroniser(OnServers(), ansi, warn);
+        Configure(synchroniser);
+        EXPECT_EQ(shown.size(), 1u);
         EXPECT_TRUE(synchroniser.Production().Connected());
         EXPECT_FALSE(synchroniser.Erp().Connected());
     }
     {
         // The production server refuses: the ERP connection is not tried, but every setting is
         // in place for the datasets that open the connections later.
-        box.texts.clear();
+        shown.clear();
         Write(Lines("wrong password", zv::test::ServerSetting("ZV_ERP_CONNECTION")));
-        Synchroniser synchroniser(application, ansi, OnServers());
-        ASSERT_EQ(box.texts.size(), 1u);
-        EXPECT_TRUE(box.texts[0].startsWith("SQL Error: Access denied"))
-            << box.texts[0].toStdString();
-        EXPECT_FALSE(box.texts[0].contains("wrong password"));
+        Synchroniser synchroniser(OnServers(), ansi, warn);
+        Configure(synchroniser);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].starts_with("SQL Error: Access denied")) << shown[0];
+        EXPECT_EQ(shown[0].find("wrong password"), std::string::npos);
         EXPECT_FALSE(synchroniser.Production().Connected());
         EXPECT_EQ(synchroniser.Production().User(), zv::test::ServerSetting("ZV_MYSQL_USER"));
         EXPECT_FALSE(synchroniser.Erp().Connected());

@@ -12,14 +12,15 @@
 #include <iostream>
 #include <set>
 
-#include "app/application.h"
-#include "app/cycle_listener.h"
-#include "app/main_window.h"
-#include "app/synchroniser.h"
+#include <QTimer>
+
+#include "app/desktop/desktop.h"
+#include "app/desktop/main_window.h"
+#include "app/run/cycle_listener.h"
+#include "app/setup/options.h"
 #include "platform/code_page.h"
-#include "platform/service_notifier.h"
+#include "platform/termination.h"
 #include "tests/app/qt_print.h"
-#include "tests/app/scripted_box.h"
 #include "tests/e2e/sync_fixture.h"
 #include "tests/support/servers.h"
 
@@ -31,9 +32,9 @@ class Changes : public CycleListener {
   public:
     explicit Changes(zv::test::ErpSchema& erp) : erp_(erp) {}
 
-    void CycleEnded(const std::optional<CycleReport>& report, int) override {
+    void CycleEnded(const CycleEnd& end) override {
         ++ended;
-        failed += report ? 0 : 1;
+        failed += end.Is(NextStep::Ending::Failed) ? 1 : 0;
         switch (ended) {
             case 1:  // a quantity changes
                 erp_.Run("UPDATE ComPedCli SET cantidad = 700 WHERE codped = 1001 AND linped = 1");
@@ -55,10 +56,15 @@ class Changes : public CycleListener {
             case 4:  // an order served in full
                 erp_.Run("UPDATE ComPedCli SET servidos = cantidad WHERE codped = 1002");
                 break;
+            case 5:  // enough: no cycle after this one
+                if (stop)
+                    stop();
+                break;
             default:
                 break;
         }
     }
+    std::function<void()> stop;
 
     int ended = 0;
     int failed = 0;
@@ -69,20 +75,22 @@ class Changes : public CycleListener {
 
 class WindowScreenshotTest : public zv::test::SyncTest {
   protected:
-    Settings OnServers() const {
-        Settings s;
+    Options OnServers() const {
+        Options o;
+        Settings& s = o.settings;
         s.configFile = (dir / "config.ini").string();
         s.interval = 50;
         s.mysqlLibrary = zv::test::ServerSetting("ZV_MYSQL_LIBRARY");
         s.mysqlPort = static_cast<unsigned>(std::stoul(zv::test::ServerSetting("ZV_MYSQL_PORT")));
         s.window = true;
-        return s;
+        return o;
+    }
+    Desktop::Box Box() {
+        return [this](const std::string&, const std::string& text) { shown.push_back(text); };
     }
 
     CodePage ansi{"CP1252"};
-    ServiceNotifier notifier;
-    test::ScriptedBox box;
-    Application application{"zovudevoziz", box, notifier};
+    std::vector<std::string> shown;
 };
 
 // Runs the event loop until `done` holds or a minute passed.
@@ -107,15 +115,13 @@ int Pixels(const QImage& image, QRgb colour) {
 TEST_F(WindowScreenshotTest, AfterCyclesWithChangesShowsThemAtAGlance) {
     SeedOrderBook();
     Changes changes(erp);
-    Synchroniser synchroniser(application, ansi, OnServers(), &changes);
-    ASSERT_NE(synchroniser.Window(), nullptr);
-    synchroniser.Show(ShowCommand::Normal);
-    ASSERT_TRUE(RunUntil([&] { return changes.ended >= 5; }));
-    synchroniser.CycleTimer().Enabled(false);
+    Desktop desktop(OnServers(), ansi, "zovudevoziz", Box());
+    desktop.Listen(changes);
+    changes.stop = [&] { desktop.RequestClose(); };
+    ASSERT_TRUE(RunUntil([&] { return changes.ended >= 5 && !desktop.CycleRunning(); }));
     EXPECT_EQ(changes.failed, 0);
-    EXPECT_TRUE(box.texts.empty()) << box.texts.front().toStdString();
-
-    MainWindow& window = *synchroniser.Window();
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    MainWindow& window = desktop.Window();
     ASSERT_TRUE(RunUntil([&] { return window.isVisible(); }));
     // The last cycle: order 1002 served, so its line and its header left the snapshot and the
     // staging table; nothing new for the merges.
@@ -152,6 +158,64 @@ TEST_F(WindowScreenshotTest, AfterCyclesWithChangesShowsThemAtAGlance) {
     EXPECT_GT(Pixels(image, qRgb(0x1f, 0x5f, 0xbf)), 20);    // the cycle time bars
     EXPECT_GT(Pixels(image, qRgb(0x2e, 0x8b, 0x3e)), 20);    // the rows written bars
     EXPECT_EQ(Pixels(image, qRgb(0xd0, 0x21, 0x21)), 0);     // no failed cycle
+}
+
+// The cycle runs beside the window: while a long one works, the window answers events, shows
+// the step, and takes a close, which ends the program once the cycle has committed.
+TEST_F(WindowScreenshotTest, AnswersWhileALongCycleRunsAndClosesWhenItEnds) {
+    erp.Run(
+        "INSERT INTO articulos SELECT 'E1', 'ART-' || a, 'Artículo ' || a "
+        "FROM generate_series(1, 300) a");
+    erp.Run(
+        "INSERT INTO cabpedcli SELECT 'E1', 'A', 2026, o, timestamp '2026-11-01 08:30', "
+        "timestamp '2026-12-20', 'Cliente ' || o, 'Calle Mayor ' || o, '46000', 'Paterna', "
+        "'46', '' FROM generate_series(1, 10000) o");
+    erp.Run(
+        "INSERT INTO ComPedCli SELECT 'E1', 'A', 2026, o, l, l * 10, "
+        "'ART-' || ((o * 5 + l) % 300 + 1), 10 + l, 0, 0 "
+        "FROM generate_series(1, 10000) o, generate_series(1, 5) l");
+    erp.Run(
+        "INSERT INTO LinPedCli SELECT 'E1', 'A', 2026, o, l, '' "
+        "FROM generate_series(1, 10000) o, generate_series(1, 5) l");
+
+    Options options = OnServers();
+    options.settings.interval = 10;
+    Desktop desktop(options, ansi, "zovudevoziz", Box());
+    MainWindow& window = desktop.Window();
+    TerminationSignals stopSignals;
+    struct Seen {
+        bool asked = false;
+        bool answered = false;  // a queued call ran while the cycle ran
+        QString step;           // the band during the cycle
+        QString closing;        // the band once the close was asked for
+    } seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (seen.asked || !desktop.CycleRunning() || desktop.State().step.empty())
+            return;
+        seen.asked = true;
+        QMetaObject::invokeMethod(
+            &window,
+            [&] {
+                seen.answered = desktop.CycleRunning();
+                seen.step = window.StateText();
+                window.close();
+                seen.closing = window.StateText();
+            },
+            Qt::QueuedConnection);
+    });
+    poll.start(1);
+    EXPECT_EQ(desktop.Exec(stopSignals), 0);
+
+    EXPECT_TRUE(seen.answered);
+    EXPECT_TRUE(seen.step.startsWith("running a cycle: ")) << seen.step.toStdString();
+    EXPECT_EQ(seen.closing, "closing when this cycle ends");
+    EXPECT_FALSE(desktop.CycleRunning());
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    // The cycle was not cut short by the close: it committed, and none followed.
+    EXPECT_EQ(Query("select count(*) from lineaspedidos"), std::vector<std::string>{"50000"});
+    ASSERT_TRUE(desktop.State().last);
+    EXPECT_EQ(desktop.State().last->report.orderLines, 50000);
 }
 
 }  // namespace

@@ -27,5 +27,24 @@ TEST(SqlError, OnlyErrorsThatEndTheSessionAreALostLink) {
     EXPECT_EQ(Error("x").kind(), Error::Kind::Failed);
 }
 
+// 1213 is rolled back for another transaction, 1047 a node that cannot take statements, 2026
+// a TLS link that dropped on a session but a handshake or certificate refused at connect.
+TEST(SqlError, KindFollowsTheNumberAndWhereItCame) {
+    using K = Error::Kind;
+    const struct {
+        int number;
+        K session;
+        K connect;
+    } cases[] = {{1213, K::Conflict, K::Conflict}, {1047, K::Unavailable, K::Unavailable},
+                 {2026, K::LinkLost, K::Refused},  {2013, K::LinkLost, K::LinkLost},
+                 {1045, K::Refused, K::Refused},   {2003, K::Refused, K::Refused}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(SessionErrorKind(c.number), c.session);
+        EXPECT_EQ(SqlError("SQL Error: x", c.number).kind(), c.session);
+        EXPECT_EQ(ConnectErrorKind(c.number), c.connect);
+    }
+}
+
 }  // namespace
 }  // namespace zv

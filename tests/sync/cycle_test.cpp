@@ -1,6 +1,7 @@
 // The cycle as a unit, without the window or the timer: run against an ERP schema of its own
 // and the production database, and judged by what it reports and what the tables hold.
 #include "sync/cycle.h"
+#include "sync/next_step.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,9 @@
 #include "db/erp/erp_connection.h"
 #include "db/production/instance_lock.h"
 #include "db/production/production_connection.h"
-#include "db/production/sql_error.h"
 #include "platform/code_page.h"
 #include "tests/db/production_fixture.h"
 #include "tests/e2e/sync_fixture.h"
-#include "tests/support/thrown.h"
 
 namespace zv::test {
 namespace {
@@ -27,9 +26,19 @@ class CycleUnitTest : public SyncTest {
         erpLink.ConnectionString(erp.ConnectionString());
     }
 
-    CycleReport Run() {
-        const Cycle::Pace pace{[this] { ++writing; }, [this] { ++rows; }};
+    CycleOutcome Run() {
+        const Cycle::Pace pace{[this](CycleStep step) {
+                                   if (step == CycleStep::Snapshot)
+                                       ++writing;
+                               },
+                               [this] { ++rows; }};
         return cycle.Run(pace);
+    }
+    // A cycle expected to end well.
+    CycleReport Report() {
+        const CycleOutcome outcome = Run();
+        EXPECT_FALSE(outcome.failure) << outcome.failure->message;
+        return outcome.report;
     }
 
     CodePage ansi{"CP1252"};
@@ -42,7 +51,10 @@ class CycleUnitTest : public SyncTest {
 };
 
 TEST_F(CycleUnitTest, ReportsWhatItDidAndAnUnchangedCycleWritesNothing) {
-    const CycleReport first = Run();
+    const CycleOutcome outcome = Run();
+    ASSERT_FALSE(outcome.failure) << outcome.failure->message;
+    EXPECT_EQ(outcome.lease.holder, LeaseState::Holder::Us);
+    const CycleReport& first = outcome.report;
     EXPECT_EQ(first.lines, 3);
     EXPECT_EQ(first.headers, 2);
     EXPECT_EQ(first.articles, 2);
@@ -50,12 +62,11 @@ TEST_F(CycleUnitTest, ReportsWhatItDidAndAnUnchangedCycleWritesNothing) {
     EXPECT_EQ(first.orderLines, 3);
     EXPECT_EQ(first.snapshot.inserted, 3);
     EXPECT_EQ(first.staging.inserted, 2);
-    EXPECT_FALSE(first.standby);
     EXPECT_EQ(writing, 1);
     EXPECT_EQ(rows, 5);  // every ERP row read, lines and headers
     const auto snapshot = Table("pedidospendientes");
 
-    const CycleReport second = Run();
+    const CycleReport second = Report();
     EXPECT_EQ(second.lines, 3);
     EXPECT_EQ(second.snapshot.kept, 3);
     EXPECT_EQ(second.snapshot.inserted + second.snapshot.deleted, 0);
@@ -67,7 +78,7 @@ TEST_F(CycleUnitTest, ReportsWhatItDidAndAnUnchangedCycleWritesNothing) {
 
 TEST_F(CycleUnitTest, NoPendingLineTakesNoLockAndWritesNothing) {
     erp.Run("UPDATE ComPedCli SET servidos = cantidad");
-    const CycleReport report = Run();
+    const CycleReport report = Report();
     EXPECT_EQ(report.lines, 0);
     EXPECT_EQ(writing, 0);
     EXPECT_EQ(Query("select ifnull(is_used_lock('zovudevoziz.manufab'), 'free')"),
@@ -80,55 +91,67 @@ TEST_F(CycleUnitTest, StandsByWhileAnotherSessionHoldsTheLock) {
     const std::string id = FirstColumn(*other, "select connection_id()").at(0);
     ASSERT_EQ(FirstColumn(*other, "select get_lock('zovudevoziz.manufab', 0)").at(0), "1");
 
-    const CycleReport report = Run();
-    EXPECT_TRUE(report.standby);
-    EXPECT_EQ(report.holder, "connection " + id);
+    const CycleOutcome outcome = Run();
+    EXPECT_FALSE(outcome.failure);
+    EXPECT_EQ(outcome.lease.holder, LeaseState::Holder::Other);
+    EXPECT_EQ(outcome.lease.who, "connection " + id);
+    EXPECT_EQ(Decide(outcome, 0).ending, NextStep::Ending::Standby);
     EXPECT_EQ(writing, 0);
     EXPECT_TRUE(Table("pedidospendientes").empty());
     EXPECT_TRUE(Table("lineaspedidos").empty());
 }
 
 TEST_F(CycleUnitTest, ARefusedValueFailsAsBadDataAndChangesNothing) {
-    Run();
+    Report();
     const auto lines = Table("lineaspedidos");
     erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1e10, 1, 10, 'TOR-M8', 1, 0, 0)");
     erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1e10, 1, '')");
 
-    const auto error = Thrown<Error>([&] { Run(); });
-    ASSERT_TRUE(error);
-    EXPECT_STREQ(error->what(),
-                 "sqlpedpendientes: Value 10000000000 of field 'codped' is outside the Integer "
-                 "range");
-    EXPECT_EQ(error->kind(), Error::Kind::BadData);
+    const CycleOutcome outcome = Run();
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(outcome.failure->message,
+              "sqlpedpendientes: Value 10000000000 of field 'codped' is outside the Integer "
+              "range");
+    EXPECT_EQ(outcome.failure->kind, Error::Kind::BadData);
+    EXPECT_EQ(Decide(outcome, 0),
+              (NextStep{NextStep::Ending::Failed, NextStep::Pace::BackOff, false}));
     EXPECT_EQ(Table("lineaspedidos"), lines);
     EXPECT_TRUE(production->Connected());
 }
 
 TEST_F(CycleUnitTest, ASessionEndedBetweenCyclesIsOpenedAnewByTheNext) {
-    Run();
+    Report();
     const std::string id = FirstColumn(*production, "select connection_id()").at(0);
     Production("kill " + id);
 
-    EXPECT_EQ(Run().snapshot.kept, 3);
+    EXPECT_EQ(Report().snapshot.kept, 3);
     EXPECT_NE(FirstColumn(*production, "select connection_id()").at(0), id);
 }
 
-TEST_F(CycleUnitTest, ALinkLostMidCycleIsClosedAndTheNextCycleOpensItAnew) {
-    Run();
+TEST_F(CycleUnitTest, ALinkLostMidCycleIsLeftAndTheNextCycleOpensItAnew) {
+    Report();
     const auto snapshot = Table("pedidospendientes");
     const std::string id = FirstColumn(*production, "select connection_id()").at(0);
     erp.Run("UPDATE ComPedCli SET cantidad = 700 WHERE codped = 1001 AND linped = 1");
     // Ended by the server as the cycle is about to write.
-    const Cycle::Pace killing{[&] { Production("kill " + id); }, {}};
+    const Cycle::Pace killing{[&](CycleStep step) {
+                                  if (step == CycleStep::Snapshot)
+                                      Production("kill " + id);
+                              },
+                              {}};
 
-    const auto lost = Thrown<SqlError>([&] { cycle.Run(killing); });
-    ASSERT_TRUE(lost);
-    EXPECT_TRUE(lost->LinkLost()) << lost->what();
+    const CycleOutcome lost = cycle.Run(killing);
+    ASSERT_TRUE(lost.failure);
+    EXPECT_EQ(lost.failure->kind, Error::Kind::LinkLost) << lost.failure->message;
+    EXPECT_EQ(lost.report.lines, 3);
+    const NextStep next = Decide(lost, 0);
+    EXPECT_TRUE(next.failOver);
+    production->Failover();
     EXPECT_FALSE(production->Connected());
     EXPECT_EQ(Table("pedidospendientes"), snapshot);
 
-    const CycleReport next = Run();
-    EXPECT_EQ(next.snapshot.kept + next.snapshot.inserted, 3);
+    const CycleReport after = Report();
+    EXPECT_EQ(after.snapshot.kept + after.snapshot.inserted, 3);
     EXPECT_NE(Table("pedidospendientes"), snapshot);
 }
 

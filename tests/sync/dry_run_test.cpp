@@ -94,7 +94,7 @@ TEST_F(DryRunTest, ReportsWhatTheNextCycleDoesAndLeavesEveryTableAsItWas) {
     EXPECT_EQ(keys.orderLines, std::vector<std::string>{"(" + kOrder + "1003, 1)"});
 
     // The real cycle after it does exactly what the dry run told.
-    const CycleReport real = cycle.Run();
+    const CycleReport real = cycle.Run().report;
     EXPECT_NE(All(), before);
     const auto counts = [](const CycleReport& r) {
         return std::vector<long long>{r.lines,
@@ -113,7 +113,6 @@ TEST_F(DryRunTest, ReportsWhatTheNextCycleDoesAndLeavesEveryTableAsItWas) {
     EXPECT_EQ(counts(dry), counts(real));
     EXPECT_EQ(counts(dry), (std::vector<long long>{3, 2, 0, 3, 3, 1, 1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(dry.node, real.node);
-    EXPECT_FALSE(dry.standby);
 }
 
 TEST_F(DryRunTest, FromEmptyTablesLeavesThemEmptyAndCountsWithoutKeysWhenNoneAreAsked) {
@@ -126,18 +125,17 @@ TEST_F(DryRunTest, FromEmptyTablesLeavesThemEmptyAndCountsWithoutKeysWhenNoneAre
     EXPECT_EQ(Query("select ifnull(is_used_lock('zovudevoziz.manufab'), 'free')"),
               std::vector<std::string>{"free"});
     // And a cycle after it starts from the same empty tables.
-    EXPECT_EQ(cycle.Run().snapshot.inserted, 3);
+    EXPECT_EQ(cycle.Run().report.snapshot.inserted, 3);
 }
 
 TEST_F(DryRunTest, TakesNoLockAndRunsWhileAnotherSynchroniserHoldsIt) {
     auto other = ServerConnection();
     ASSERT_EQ(FirstColumn(*other, "select get_lock('zovudevoziz.manufab', 0)").at(0), "1");
     const CycleReport dry = cycle.DryRun();
-    EXPECT_FALSE(dry.standby);
     EXPECT_EQ(dry.snapshot.inserted, 3);
     EXPECT_TRUE(Table("pedidospendientes").empty());
     // The other session still holds it, and a real cycle stands by.
-    EXPECT_TRUE(cycle.Run().standby);
+    EXPECT_EQ(cycle.Run().lease.holder, LeaseState::Holder::Other);
 }
 
 // Changes a table's engine for one test, and back.

@@ -1,0 +1,113 @@
+#include "app/run/run_control.h"
+
+#include "app/setup/error_text.h"
+#include "platform/service_notifier.h"
+#include "sync/production_tables.h"
+
+namespace zv::app {
+
+RunControl::RunControl(std::string title, ServiceNotifier& notifier, std::optional<int> cycles,
+                       bool verbose, std::function<void()> stop)
+    : title_(std::move(title)),
+      notifier_(notifier),
+      cycles_(cycles),
+      verbose_(verbose),
+      stop_(std::move(stop)) {}
+
+void RunControl::CycleEnded(const CycleEnd& end) {
+    ++ended_;
+    if (metrics_)
+        metrics_->CycleEnded(end, state_);
+    if (verbose_)
+        WriteErrorRecord(title_, CycleLine(ended_, end));
+    if (cycles_ && ended_ >= *cycles_ && !ranOut_) {
+        ranOut_ = true;
+        stop_();
+    }
+}
+
+void RunControl::StateChanged(const SyncState& state) {
+    state_ = state;
+    // Steps of a running cycle change the window, not the line a service manager shows.
+    std::string status = StatusLine(state);
+    if (status == status_)
+        return;
+    status_ = std::move(status);
+    notifier_.Status(status_);
+}
+
+void RunControl::WriteMetrics(std::unique_ptr<MetricsFile> metrics) {
+    metrics_ = std::move(metrics);
+    metrics_->Write();
+}
+
+void RunControl::StandbyBegan(const std::string& holder) {
+    WriteErrorRecord(title_, StandbyNotice(holder));
+}
+
+int RunControl::ExitCode(int errorsShown) const {
+    return ranOut_ && errorsShown > 0 ? 3 : 0;
+}
+
+namespace {
+
+std::string Holder(const std::string& holder) {
+    return holder.empty() ? "another connection" : holder;
+}
+
+// "added 2 articles, 1 orders, 12 order lines; pedidospendientes kept 9, deleted 2, inserted 3; "
+std::string Written(const CycleReport& report) {
+    std::string added;
+    std::string synced;
+    for (const ProductionTable& table : kProductionTables) {
+        if (table.added) {
+            added += (added.empty() ? "added " : ", ") + std::to_string(report.*table.added) + " " +
+                     std::string(table.addedNoun);
+        } else if (const TableCounts* c = SyncedCounts(report, table)) {
+            synced += std::string(table.name) + " kept " + std::to_string(c->kept) + ", deleted " +
+                      std::to_string(c->deleted) + ", inserted " + std::to_string(c->inserted) +
+                      (c->rewritten ? " (rewritten)" : "") + "; ";
+        }
+    }
+    return added + "; " + synced;
+}
+
+std::string On(const std::string& node) {
+    return node.empty() ? std::string() : " on " + node;
+}
+
+}  // namespace
+
+std::string StandbyNotice(const std::string& holder) {
+    return "standby: another synchroniser (" + Holder(holder) +
+           ") is writing to the production database; this one writes nothing and takes over "
+           "when it stops";
+}
+
+std::string CycleLine(int number, const CycleEnd& end) {
+    using Ending = NextStep::Ending;
+    const CycleReport& report = end.outcome.report;
+    const std::string next = "; next attempt in " + std::to_string(end.nextIn) + " ms";
+    std::string line = "cycle " + std::to_string(number) + ": ";
+    switch (end.next.ending) {
+        case Ending::RolledBack:
+            if (end.outcome.failure && end.outcome.failure->kind == Error::Kind::Unavailable) {
+                return line + "the production server" + On(report.node) +
+                       " cannot take statements now" + next + " on the next host";
+            }
+            return line + "rolled back by a conflict with another transaction" + On(report.node) +
+                   next;
+        case Ending::Standby:
+            return line + std::to_string(report.lines) + " pending lines; standby, " +
+                   Holder(end.outcome.lease.who) + " holds the production database";
+        case Ending::Failed:
+            return line + "failed" + next;
+        case Ending::Written:
+            break;
+    }
+    return line + std::to_string(report.lines) + " pending lines, " +
+           std::to_string(report.headers) + " headers; " + Written(report) +
+           std::to_string(report.duration.count()) + " ms" + On(report.node);
+}
+
+}  // namespace zv::app

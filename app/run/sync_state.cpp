@@ -1,0 +1,84 @@
+#include "app/run/sync_state.h"
+
+#include "app/setup/error_text.h"
+#include "sync/production_tables.h"
+
+namespace zv::app {
+
+namespace {
+
+long long RowsAdded(const CycleReport& report) {
+    long long added = 0;
+    for (const ProductionTable& table : kProductionTables) {
+        if (table.added)
+            added += report.*table.added;
+    }
+    return added;
+}
+
+}  // namespace
+
+std::string PhaseText(const SyncState& state) {
+    switch (state.phase) {
+        case SyncState::Phase::Waiting:
+            return "waiting";
+        case SyncState::Phase::Running:
+            return "running a cycle";
+        case SyncState::Phase::Standby:
+            return "standby, " +
+                   (state.holder.empty() ? std::string("another connection") : state.holder) +
+                   " holds the production database";
+        case SyncState::Phase::Retrying:
+            return "retrying after an error: " + state.error;
+    }
+    return {};
+}
+
+std::string PhaseTitle(const SyncState& state) {
+    if (state.closing)
+        return "closing when this cycle ends";
+    if (state.phase == SyncState::Phase::Retrying)
+        return "retrying after an error";
+    if (state.phase == SyncState::Phase::Running && !state.step.empty())
+        return PhaseText(state) + ": " + state.step;
+    return PhaseText(state);
+}
+
+std::string ErrorText(const SyncState& state) {
+    if (state.phase != SyncState::Phase::Retrying)
+        return "none";
+    const std::string at = state.errorAt == WallClock::time_point{}
+                               ? std::string()
+                               : LocalTimeText(state.errorAt, "%Y-%m-%d %H:%M:%S ");
+    return at + state.error;
+}
+
+std::string LastCycleText(const SyncState& state) {
+    if (!state.last)
+        return "none yet";
+    const CycleReport& report = state.last->report;
+    std::string text = LocalTimeText(state.last->at, "%Y-%m-%d %H:%M:%S") + ", " +
+                       std::to_string(report.lines) + " lines and " +
+                       std::to_string(report.headers) + " headers read, " +
+                       std::to_string(RowsAdded(report)) + " rows added";
+    if (!report.node.empty())
+        text += ", on " + report.node;
+    return text;
+}
+
+std::string NextCycleText(const SyncState& state) {
+    if (state.phase == SyncState::Phase::Running || !state.next)
+        return "now";
+    return "at " + LocalTimeText(*state.next, "%H:%M:%S");
+}
+
+std::string StatusLine(const SyncState& state) {
+    const bool retrying = state.phase == SyncState::Phase::Retrying;
+    std::string line = OneLine(PhaseText(state));
+    line += "; last cycle: " + LastCycleText(state);
+    if (state.phase != SyncState::Phase::Running)
+        line += (retrying ? "; next attempt " : "; next cycle ") + NextCycleText(state);
+    return line;
+}
+
+}  // namespace zv::app

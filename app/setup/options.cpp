@@ -1,0 +1,207 @@
+#include "app/setup/options.h"
+
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include "db/text.h"
+
+namespace zv::app {
+
+namespace {
+
+// A whole number in [low, high], all of the text.
+long long Number(std::string_view option, std::string_view text, long long low, long long high) {
+    const auto value = ParseNumber<long long>(text);
+    if (!value || *value < low || *value > high) {
+        throw OptionError("option '" + std::string(option) + "' needs a whole number from " +
+                          std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+                          std::string(text) + "'");
+    }
+    return *value;
+}
+
+constexpr MysqlTlsMode kTlsModes[] = {MysqlTlsMode::Disabled, MysqlTlsMode::Preferred,
+                                      MysqlTlsMode::Required, MysqlTlsMode::VerifyCa,
+                                      MysqlTlsMode::VerifyIdentity};
+
+std::optional<MysqlTlsMode> TlsNamed(std::string_view name) {
+    for (const MysqlTlsMode mode : kTlsModes) {
+        if (TlsModeName(mode) == name)
+            return mode;
+    }
+    return std::nullopt;
+}
+
+// "disabled, preferred, ..." for messages.
+std::string TlsNameList() {
+    std::string list;
+    for (const MysqlTlsMode mode : kTlsModes)
+        list += (list.empty() ? "" : ", ") + std::string(TlsModeName(mode));
+    return list;
+}
+
+}  // namespace
+
+Options ParseOptions(std::span<const char* const> args) {
+    Options options;
+    bool minimized = false;
+    bool maximized = false;
+    bool check = false;
+    bool dryRun = false;
+    // Options that only a running program heeds, as given, for the one-shot runs to refuse.
+    std::vector<std::string> running;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        std::optional<std::string_view> inlineValue;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            inlineValue = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+        }
+        auto value = [&]() -> std::string {
+            std::string_view v;
+            if (inlineValue) {
+                v = *inlineValue;
+            } else if (i + 1 < args.size()) {
+                v = args[++i];
+            }
+            if (v.empty())
+                throw OptionError("option '" + std::string(arg) + "' needs a value");
+            return std::string(v);
+        };
+        auto flag = [&](bool& target) {
+            if (inlineValue) {
+                throw OptionError("option '" + std::string(arg) + "' takes no value");
+            }
+            target = true;
+        };
+        if (arg == "--help" || arg == "--version") {
+            bool asked = false;
+            flag(asked);
+            options.action = arg == "--help" ? Options::Action::Help : Options::Action::Version;
+            return options;
+        } else if (arg == "--check") {
+            flag(check);
+        } else if (arg == "--dry-run") {
+            flag(dryRun);
+        } else if (arg == "--metrics-file") {
+            options.metricsFile = value();
+            running.emplace_back(arg);
+        } else if (arg == "--config") {
+            options.settings.configFile = value();
+        } else if (arg == "--headless") {
+            flag(options.headless);
+        } else if (arg == "--cycles") {
+            options.cycles =
+                static_cast<int>(Number(arg, value(), 1, std::numeric_limits<int>::max()));
+            running.emplace_back(arg);
+        } else if (arg == "--interval") {
+            options.settings.interval =
+                static_cast<int>(Number(arg, value(), 1, std::numeric_limits<int>::max()));
+            running.emplace_back(arg);
+        } else if (arg == "--mysql-library") {
+            options.settings.mysqlLibrary = value();
+        } else if (arg == "--mysql-port") {
+            options.settings.mysqlPort = static_cast<unsigned>(Number(arg, value(), 1, 65535));
+        } else if (arg == "--mysql-tls") {
+            const std::string name = value();
+            const auto mode = TlsNamed(name);
+            if (!mode) {
+                throw OptionError("option '--mysql-tls' needs one of " + TlsNameList() + ", not '" +
+                                  name + "'");
+            }
+            options.settings.mysqlTls = *mode;
+        } else if (arg == "--mysql-ca") {
+            options.settings.mysqlCa = value();
+        } else if (arg == "--erp-driver") {
+            options.settings.erpDriver = value();
+        } else if (arg == "--codepage") {
+            options.codePage = value();
+        } else if (arg == "--verbose") {
+            flag(options.verbose);
+        } else if (arg == "--minimized") {
+            flag(minimized);
+            running.emplace_back(arg);
+        } else if (arg == "--maximized") {
+            flag(maximized);
+            running.emplace_back(arg);
+        } else if (arg.starts_with("-")) {
+            throw OptionError("unknown option '" + std::string(arg) + "'; see --help");
+        } else {
+            throw OptionError("unexpected argument '" + std::string(arg) + "'; see --help");
+        }
+    }
+    if (!options.settings.mysqlCa.empty() && !Verifies(options.settings.mysqlTls)) {
+        throw OptionError(
+            "option '--mysql-ca' needs '--mysql-tls verify-ca' or '--mysql-tls verify-identity'");
+    }
+    if (minimized && maximized) {
+        throw OptionError("options '--minimized' and '--maximized' exclude each other");
+    }
+    if (check && dryRun) {
+        throw OptionError("options '--check' and '--dry-run' exclude each other");
+    }
+    if ((check || dryRun) && !running.empty()) {
+        throw OptionError("option '" + running.front() + "' does not go with '" +
+                          (check ? "--check" : "--dry-run") + "', which runs once and ends");
+    }
+    if (check)
+        options.action = Options::Action::Check;
+    if (dryRun)
+        options.action = Options::Action::DryRun;
+    if (minimized)
+        options.show = ShowCommand::Minimized;
+    if (maximized)
+        options.show = ShowCommand::Maximized;
+    return options;
+}
+
+std::string UsageText(const std::string& program) {
+    const Settings defaults;
+    return "Usage: " + program + R"( [OPTION]...
+Copies pending customer orders from the ERP database into the production database.
+Production host, user and password and the ERP connection string come from config.ini.
+
+  --check                check the configuration, both databases, the production tables,
+                         the rights a cycle needs and the lock; write nothing, and end
+  --dry-run              run one cycle without the lock and roll it back: print what it
+                         would write (with --verbose, the keys of the rows), and end
+  --config FILE          read FILE instead of config.ini beside the executable
+  --headless             run without a window; errors go to standard error
+  --interval MS          milliseconds between cycles (default )" +
+           std::to_string(defaults.interval) + R"(, at least 1)
+  --cycles N             end after the N-th cycle, failed ones included
+  --mysql-library PATH   MySQL or MariaDB client library to load
+  --mysql-port N         TCP port of the production server (default )" +
+           std::to_string(defaults.mysqlPort) + R"()
+  --mysql-tls MODE       TLS on the production link: disabled, preferred, required,
+                         verify-ca or verify-identity (default )" +
+           std::string(TlsModeName(defaults.mysqlTls)) + R"()
+  --mysql-ca FILE        CA bundle for verify-ca and verify-identity
+                         (default: the system's CA store)
+  --erp-driver NAME      ODBC driver for an ERP connection string in the ADO form
+                         (default )" +
+           defaults.erpDriver + R"()
+  --codepage NAME        8-bit code page of config.ini and of ERP text (default )" +
+           Options().codePage + R"()
+  --metrics-file PATH    after every cycle, write metrics for Prometheus's node_exporter
+                         (textfile collector) to PATH, replaced atomically
+  --verbose              write one summary line per cycle to standard error;
+                         with --dry-run, list the keys of the rows
+  --minimized            show the window minimised
+  --maximized            show the window maximised
+  --help                 show this help and exit
+  --version              show the version and exit
+
+Exit status: 0 after a close or a stop signal, 1 when the program could not start,
+2 for a bad option, 3 when --cycles ran out and an error was reported.
+--check: 0 when every check passed, 3 otherwise. --dry-run: 0 when the cycle ran to
+its end (and was rolled back), 3 when it failed. Both: 2 for a bad option.
+)";
+}
+
+std::string VersionText(const std::string& program) {
+    return program + " " ZV_VERSION "\n";
+}
+
+}  // namespace zv::app

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "app/setup/settings.h"
+
+namespace zv::app {
+
+// How the window is first shown, standing for the show command a shortcut passes on Windows.
+enum class ShowCommand { Normal, Minimized, Maximized };
+
+// What the command line configures beyond config.ini.
+struct Options {
+    // Check and DryRun are one-shot runs: they do their work once, without a window, and end.
+    enum class Action { Run, Help, Version, Check, DryRun };
+    Action action = Action::Run;
+
+    Settings settings;  // filled in place: the synchroniser takes it as it is
+    bool headless = false;
+    std::optional<int> cycles;  // end after this many cycles
+    std::string codePage = "CP1252";
+    bool verbose = false;
+    ShowCommand show = ShowCommand::Normal;
+    std::string metricsFile;  // empty: none written
+};
+
+// A command line that cannot be run; what() is one line for standard error.
+struct OptionError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The arguments after the program name.
+Options ParseOptions(std::span<const char* const> args);
+
+// --help and --version texts, each ending in a line break.
+std::string UsageText(const std::string& program);
+std::string VersionText(const std::string& program);
+
+}  // namespace zv::app
