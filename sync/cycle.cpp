@@ -94,7 +94,7 @@ void Cycle::Steps(const Pace& pace, const Trial* trial, CycleReport& report) {
     // rolls every write of this cycle back. The snapshot and the staging table change only
     // where the ERP changed.
     ProductionTransaction transaction(production_);
-    const InstanceLock::State lease = trial ? InstanceLock::State{true, {}} : lock_.Lease();
+    const InstanceLock::State lease = trial ? InstanceLock::State{true, {}} : lock_.Claim();
     if (!lease.held) {
         report.standby = true;
         report.holder = lease.holder;
@@ -128,8 +128,10 @@ void Cycle::Steps(const Pace& pace, const Trial* trial, CycleReport& report) {
     if (merge::Ask(session, merge::kSnapshotQuery))
         report.orderLines = merge::Run(session, merge::kLineInsert);
     // A dry run ends here: the guard rolls everything back.
-    if (!trial)
+    if (!trial) {
+        lock_.Renew();
         transaction.Commit();
+    }
 }
 
 }  // namespace zv

@@ -1,4 +1,4 @@
-#include "app/site_check_command.h"
+#include "app/commands/site_check_command.h"
 
 #include "app/error_text.h"
 #include "app/options.h"
