@@ -1,12 +1,12 @@
 #include "db/production/lease.h"
 
-#include <exception>
 #include <string_view>
 
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
 #include "db/production/one_row.h"
 #include "db/production/production_connection.h"
+#include "db/production/production_rights.h"
 #include "db/production/sql_error.h"
 #include "db/text.h"
 #include "platform/error.h"
@@ -88,10 +88,6 @@ Lease::~Lease() {
     }
 }
 
-std::span<const Need> Lease::Needs() {
-    return kNeeds;
-}
-
 Lease::State Lease::Take() {
     MysqlSession& session = connection_.Session();
     session.Execute("SELECT 1");
@@ -142,17 +138,6 @@ Lease::State Lease::Recheck() {
     if (result && result->HasRow())
         return State{false, std::string(result->Cell(0).value_or(""))};
     return State{true, {}};
-}
-
-LockProbe Lease::Probe() {
-    LockProbe probe{Subject(), false, {}};
-    try {
-        Look(probe);
-    } catch (const std::exception& e) {
-        probe.passed = false;
-        probe.text = e.what();
-    }
-    return probe;
 }
 
 void Lease::Look(LockProbe& probe) {

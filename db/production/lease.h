@@ -1,9 +1,7 @@
 #pragma once
 
-#include <span>
 #include <string>
 
-#include "db/production/production_rights.h"
 #include "db/production/writer_lock.h"
 
 namespace zv {
@@ -44,17 +42,13 @@ class Lease final : public WriterLock {
     // cluster committed before. Of two that took the lease at once, the one rolled back so learns
     // that it lost.
     State Recheck() override;
-    // The lease table, the rights on it, and who holds the lease until when.
-    LockProbe Probe() override;
 
-    // What the lease's statements need of the account.
-    static std::span<const Need> Needs();
+  protected:
+    std::string Subject() const override { return std::string("lease table ") + kLeaseTable; }
+    // The lease table, the rights its statements need, and who holds the lease until when.
+    void Look(LockProbe& probe) override;
 
   private:
-    std::string Subject() const { return std::string("lease table ") + kLeaseTable; }
-    // Fills `probe` with what it found; throws when it cannot look.
-    void Look(LockProbe& probe);
-
     ProductionConnection& connection_;
     std::string name_;
     std::string holder_;

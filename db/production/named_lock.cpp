@@ -1,6 +1,5 @@
 #include "db/production/named_lock.h"
 
-#include <exception>
 #include <optional>
 
 #include "db/production/mysql_session.h"
@@ -31,17 +30,6 @@ NamedLock::State NamedLock::Take() {
         return State{true, {}};
     // NULL: the holder let go just now; the next cycle asks again.
     return State{false, HolderText(OneNumber(session, "SELECT IS_USED_LOCK(" + name + ")"))};
-}
-
-LockProbe NamedLock::Probe() {
-    LockProbe probe{Subject(), false, {}};
-    try {
-        Look(probe);
-    } catch (const std::exception& e) {
-        probe.passed = false;
-        probe.text = e.what();
-    }
-    return probe;
 }
 
 void NamedLock::Look(LockProbe& probe) {

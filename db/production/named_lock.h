@@ -21,14 +21,13 @@ class NamedLock final : public WriterLock {
     State Claim() override { return State{true, {}}; }
     void Renew() override {}
     State Recheck() override { return State{true, {}}; }
+
+  protected:
+    std::string Subject() const override { return "lock " + name_; }
     // Who holds the lock; when nobody does, takes it and lets it go at once.
-    LockProbe Probe() override;
+    void Look(LockProbe& probe) override;
 
   private:
-    std::string Subject() const { return "lock " + name_; }
-    // Fills `probe` with what it found; throws when it cannot look.
-    void Look(LockProbe& probe);
-
     ProductionConnection& connection_;
     std::string name_;
 };

@@ -39,8 +39,15 @@ class WriterLock {
     // After the cluster rolled a cycle back for another transaction: whether another
     // synchroniser now holds the lock.
     virtual State Recheck() = 0;
-    // Looks at the lock for a site check; writes nothing to the database.
-    virtual LockProbe Probe() = 0;
+    // Looks at the lock for a site check; writes nothing to the database. A failure to look is
+    // what it found.
+    LockProbe Probe();
+
+  protected:
+    // What Probe tells about: "lock zovudevoziz.manufab".
+    virtual std::string Subject() const = 0;
+    // Fills `probe` with what it found; throws when it cannot look.
+    virtual void Look(LockProbe& probe) = 0;
 };
 
 }  // namespace zv
