@@ -7,14 +7,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/dry_run_command.h"
+#include "app/commands/dry_run_command.h"
 #include "app/run/headless.h"
 #include "app/setup/application_title.h"
 #include "app/setup/error_text.h"
 #include "app/setup/options.h"
 #include "app/setup/print.h"
 #include "app/setup/startup_error.h"
-#include "app/site_check_command.h"
+#include "app/commands/site_check_command.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/executable.h"

@@ -134,4 +134,14 @@ bool SameName(std::string_view a, std::string_view b) {
     });
 }
 
+std::string Listed(const std::vector<std::string>& items, std::string_view last) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == items.size() ? last : std::string_view(", ");
+        text += items[i];
+    }
+    return text;
+}
+
 }  // namespace zv

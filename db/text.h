@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zv {
 
@@ -21,6 +22,9 @@ std::u16string_view UpToNul(std::u16string_view text);
 // Whether two names are the same, letter case of A to Z ignored, as the databases match column
 // names.
 bool SameName(std::string_view a, std::string_view b);
+
+// "a, b and c" ("a, b, c" with `last` ", ") for the messages that name several things.
+std::string Listed(const std::vector<std::string>& items, std::string_view last = " and ");
 
 // The whole of `text` as a number of type T; none when it is not exactly one.
 template <typename T>

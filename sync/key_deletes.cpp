@@ -38,6 +38,10 @@ KeyDeletes::KeyDeletes(ProductionConnection& connection, std::string table,
     }
 }
 
+KeyDeletes::~KeyDeletes() {
+    unsent_.Check(keys_ > 0, "a KeyDeletes was destroyed with keys never sent (no Flush)");
+}
+
 void KeyDeletes::MakeLiteral(const KeyColumn& column, StoredCell cell) {
     literal_.clear();
     if (!cell) {

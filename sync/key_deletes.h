@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/kind.h"
+#include "platform/unfinished_work.h"
 #include "sync/cell_match.h"
 
 namespace zv {
@@ -26,6 +27,11 @@ class KeyDeletes {
   public:
     // `table` is quoted.
     KeyDeletes(ProductionConnection& connection, std::string table, std::vector<KeyColumn> key);
+    // Keys added and never sent are a mistake of the caller, caught here unless an exception
+    // is unwinding.
+    ~KeyDeletes();
+    KeyDeletes(const KeyDeletes&) = delete;
+    KeyDeletes& operator=(const KeyDeletes&) = delete;
 
     // A key's cells, one for each key column.
     void Add(std::span<const StoredCell> key);
@@ -48,6 +54,7 @@ class KeyDeletes {
     std::string exact_;         // byte for byte
     std::size_t keys_ = 0;
     std::int64_t deleted_ = 0;
+    UnfinishedWork unsent_;
 };
 
 }  // namespace zv

@@ -205,4 +205,9 @@ TableCounts SyncTable(ProductionConnection& production, const TargetTable& targe
     return counts;
 }
 
+std::array<Need, 3> SyncNeeds(const TargetTable& target) {
+    return {Need{"SELECT", target.table}, Need{"DELETE", target.table},
+            Need{"INSERT", target.table}};
+}
+
 }  // namespace zv

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+
+#include "db/production/production_rights.h"
 #include "sync/cycle_keys.h"
 #include "sync/cycle_report.h"
 
@@ -19,5 +22,9 @@ struct TargetTable;
 // of the rows deleted and inserted are written down there too.
 TableCounts SyncTable(ProductionConnection& production, const TargetTable& target,
                       const WantedRows& wanted, TableKeys* keys = nullptr);
+
+// What SyncTable does to the target's table: reads its rows back, deletes (or clears) and
+// inserts them.
+std::array<Need, 3> SyncNeeds(const TargetTable& target);
 
 }  // namespace zv

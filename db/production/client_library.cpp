@@ -55,7 +55,6 @@ ClientLibrary::ClientLibrary(const std::string& path) : library_(Load(path)) {
     Resolve(library_, path, api_.store_result, "mysql_store_result");
     Resolve(library_, path, api_.use_result, "mysql_use_result");
     Resolve(library_, path, api_.free_result, "mysql_free_result");
-    Resolve(library_, path, api_.num_rows, "mysql_num_rows");
     Resolve(library_, path, api_.num_fields, "mysql_num_fields");
     Resolve(library_, path, api_.fetch_fields, "mysql_fetch_fields");
     Resolve(library_, path, api_.fetch_row, "mysql_fetch_row");

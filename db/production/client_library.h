@@ -26,7 +26,6 @@ struct MysqlApi {
     decltype(&::mysql_store_result) store_result;
     decltype(&::mysql_use_result) use_result;
     decltype(&::mysql_free_result) free_result;
-    decltype(&::mysql_num_rows) num_rows;
     decltype(&::mysql_num_fields) num_fields;
     decltype(&::mysql_fetch_fields) fetch_fields;
     decltype(&::mysql_fetch_row) fetch_row;

@@ -14,10 +14,6 @@ std::span<const MYSQL_FIELD> MysqlResult::Fields() const {
     return {api_.fetch_fields(result_), api_.num_fields(result_)};
 }
 
-std::uint64_t MysqlResult::RowCount() const {
-    return api_.num_rows(result_);
-}
-
 void MysqlResult::Next() {
     row_ = api_.fetch_row(result_);
     lengths_ = row_ ? api_.fetch_lengths(result_) : nullptr;

@@ -21,7 +21,6 @@ class MysqlResult {
     MysqlResult& operator=(const MysqlResult&) = delete;
 
     std::span<const MYSQL_FIELD> Fields() const;
-    std::uint64_t RowCount() const;
 
     bool HasRow() const { return row_ != nullptr; }
     void Next();

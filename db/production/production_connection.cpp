@@ -80,6 +80,7 @@ void ProductionConnection::HostName(std::string hosts) {
     host_ = std::move(hosts);
     endpoints_ = std::move(endpoints);
     current_ = 0;
+    kind_.reset();
 }
 
 ProductionConnection::~ProductionConnection() {
@@ -93,7 +94,6 @@ void ProductionConnection::Connected(bool on) {
     if (on == Connected())
         return;
     maxPacket_ = 0;
-    cluster_ = false;
     if (!on) {
         session_.reset();
         return;
@@ -103,16 +103,34 @@ void ProductionConnection::Connected(bool on) {
     const std::size_t count = endpoints_.size();
     for (std::size_t i = 0;; ++i) {
         const std::size_t at = (current_ + i) % count;
+        bool cluster = false;
+        std::unique_ptr<MysqlSession> session;
         try {
-            bool cluster = false;
-            session_ = Open(endpoints_[at], cluster);
-            current_ = at;
-            cluster_ = cluster;
-            return;
+            session = Open(endpoints_[at], cluster);
         } catch (const Error&) {
             if (i + 1 >= count)
                 throw;
+            continue;
         }
+        current_ = at;
+        // A list that mixes the two is a mistake of the settings, not of this host: no other is
+        // tried.
+        Meet(endpoints_[at], cluster);
+        session_ = std::move(session);
+        return;
+    }
+}
+
+void ProductionConnection::Meet(const Endpoint& endpoint, bool cluster) {
+    const std::string node = Address(endpoint);
+    if (!kind_) {
+        kind_ = ServerKind{cluster, node};
+    } else if (kind_->cluster != cluster) {
+        const std::string& clusterNode = cluster ? node : kind_->node;
+        const std::string& standalone = cluster ? kind_->node : node;
+        throw Error("The production hosts mix Galera cluster nodes (" + clusterNode +
+                    ") and standalone servers (" + standalone +
+                    "); list the nodes of one cluster or one server");
     }
 }
 
@@ -136,13 +154,18 @@ void ProductionConnection::Failover() {
     current_ = (current_ + 1) % endpoints_.size();
 }
 
-std::string ProductionConnection::Node() const {
-    if (!session_)
-        return {};
-    const Endpoint& endpoint = endpoints_[current_];
+std::string ProductionConnection::Address(const Endpoint& endpoint) {
     const std::string host = endpoint.host.empty() ? std::string("localhost") : endpoint.host;
     const bool bracket = host.find(':') != std::string::npos;
     return (bracket ? "[" + host + "]" : host) + ":" + std::to_string(endpoint.port);
+}
+
+std::string ProductionConnection::Node() const {
+    return session_ ? Address(endpoints_[current_]) : std::string();
+}
+
+std::string ProductionConnection::NodeHost() const {
+    return session_ ? endpoints_[current_].host : std::string();
 }
 
 MysqlSession& ProductionConnection::Session() {

@@ -52,8 +52,12 @@ class ProductionConnection {
     unsigned Port() const { return port_; }
     // The server of the open session, as "host:port"; empty while closed.
     std::string Node() const;
-    // Whether the open session's server is a node of a Galera cluster (wsrep on).
-    bool Cluster() const { return cluster_; }
+    // The host of the open session's server, as the list names it; empty while closed or for
+    // the local default.
+    std::string NodeHost() const;
+    // Whether the servers of this connection are nodes of a Galera cluster (wsrep on), as the
+    // first one it opened said: a host list may not mix them with standalone servers.
+    bool Cluster() const { return kind_ && kind_->cluster; }
 
     // Switching on connects to the first host that answers and is ready (on a cluster, a node
     // whose wsrep_ready is ON), starting from the one in use last; when none does, the last
@@ -84,13 +88,21 @@ class ProductionConnection {
         unsigned port;
     };
     std::unique_ptr<MysqlSession> Open(const Endpoint& endpoint, bool& cluster) const;
+    // Throws when the server at `endpoint` is of another kind than those met before.
+    void Meet(const Endpoint& endpoint, bool cluster);
+    static std::string Address(const Endpoint& endpoint);
 
     std::string libraryLocation_;
     unsigned port_;
     std::string host_;
     std::vector<Endpoint> endpoints_;
     std::size_t current_ = 0;  // the endpoint in use, or to try first
-    bool cluster_ = false;
+    // The kind of server met first since the host list was set, and where.
+    struct ServerKind {
+        bool cluster;
+        std::string node;
+    };
+    std::optional<ServerKind> kind_;
     std::string user_;
     std::string password_;
     std::optional<MysqlTls> tls_;

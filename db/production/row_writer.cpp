@@ -9,6 +9,10 @@ namespace zv {
 RowWriter::RowWriter(ProductionConnection& connection, std::string head)
     : connection_(connection), head_(std::move(head)) {}
 
+RowWriter::~RowWriter() {
+    unsent_.Check(rows_ > 0, "a RowWriter was destroyed with rows never sent (no Flush)");
+}
+
 void RowWriter::Add(std::string_view values) {
     if (bytes_ == 0)
         bytes_ = connection_.BatchBytes();

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/unfinished_work.h"
+
 namespace zv {
 
 class ProductionConnection;
@@ -16,6 +18,9 @@ class RowWriter {
   public:
     // `head` is "INSERT INTO t (a, b) VALUES ".
     RowWriter(ProductionConnection& connection, std::string head);
+    // Rows added and never sent are a mistake of the caller, caught here unless an exception
+    // is unwinding.
+    ~RowWriter();
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
 
@@ -33,6 +38,7 @@ class RowWriter {
     std::size_t rows_ = 0;  // held in statement_
     std::size_t bytes_ = 0;
     std::int64_t written_ = 0;
+    UnfinishedWork unsent_;
 };
 
 }  // namespace zv

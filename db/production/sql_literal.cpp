@@ -80,15 +80,6 @@ bool IsReserved(std::string_view name) {
     return std::ranges::binary_search(kReserved, std::string_view(upper, name.size()));
 }
 
-constexpr std::int64_t kMsPerDay = 86'400'000;
-
-std::string Civil(const char* format, const CivilDateTime& t, int ms) {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, format, t.year, t.month, t.day, t.hour, t.minute, t.second,
-                  ms);
-    return buffer;
-}
-
 }  // namespace
 
 std::string QuoteIdentifier(std::string_view name) {
@@ -123,14 +114,11 @@ std::string FloatLiteral(double value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string DateLiteral(double ole) {
-    std::string literal = "'";
-    AppendDay(literal, ole);
-    return literal + "'";
-}
-
 void AppendDay(std::string& out, double ole) {
-    out += Civil("%04d-%02d-%02d", CivilFromOleDay(OleDayOf(ole)), 0);
+    const CivilDateTime t = CivilFromOleDay(OleDayOf(ole));
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", t.year, t.month, t.day);
+    out += buffer;
 }
 
 void AppendConnectionText(std::string& out, std::u16string_view text) {
@@ -149,18 +137,6 @@ void AppendConnectionText(std::string& out, std::u16string_view text) {
         }
     }
     AppendUtf8(out, bmp);
-}
-
-std::string DateTimeLiteral(double ole) {
-    const double ms = std::nearbyint(ole * static_cast<double>(kMsPerDay));
-    const std::int64_t day = OleDayOf(ole);
-    // Below zero the fraction, taken without its sign, is still the time of day.
-    const std::int64_t time = std::llabs(static_cast<std::int64_t>(ms) % kMsPerDay);
-    CivilDateTime t = CivilFromOleDay(day);
-    t.hour = static_cast<int>(time / 3'600'000);
-    t.minute = static_cast<int>(time / 60'000 % 60);
-    t.second = static_cast<int>(time / 1000 % 60);
-    return Civil("'%04d-%02d-%02d %02d:%02d:%02d.%03d'", t, static_cast<int>(time % 1000));
 }
 
 }  // namespace zv

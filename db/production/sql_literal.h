@@ -13,17 +13,12 @@ std::string QuoteIdentifier(std::string_view name);
 // so near the largest that 15 digits would round it past it gets the digits it needs.
 std::string FloatLiteral(double value);
 
-// 'YYYY-MM-DD' of the day an OLE date names.
-std::string DateLiteral(double ole);
-// The same without the quotes, appended to `out`: as a DATE column reads back.
+// YYYY-MM-DD of the day an OLE date names, appended to `out`: as a DATE column reads back.
 void AppendDay(std::string& out, double ole);
 
 // Appends text as the connection's utf8 carries it: at most three bytes a character, so a
 // character beyond the Basic Multilingual Plane goes as one "?" (the mark a lenient server leaves
 // for it too; a strict one would refuse the whole row) and a lone surrogate as U+FFFD.
 void AppendConnectionText(std::string& out, std::u16string_view text);
-
-// 'YYYY-MM-DD HH:MM:SS.mmm' of an OLE date-time.
-std::string DateTimeLiteral(double ole);
 
 }  // namespace zv

@@ -69,8 +69,12 @@ TEST_F(ProductionTest, AnotherConnectionGoingAwayLeavesThisOneWorking) {
         auto other = test::ServerConnection();
         EXPECT_EQ(test::FirstColumn(*other, "select 3"), std::vector<std::string>{"3"});
     }
-    EXPECT_EQ(held->RowCount(), 2u);
+    // The whole result is still held.
     EXPECT_EQ(held->Cell(0).value_or("NULL"), "1");
+    held->Next();
+    EXPECT_EQ(held->Cell(0).value_or("NULL"), "2");
+    held->Next();
+    EXPECT_FALSE(held->HasRow());
     EXPECT_EQ(Scalar("select 'still here'"), "still here");
     connection->Connected(false);
     connection->Connected(true);

@@ -8,6 +8,7 @@
 
 #include "db/production/row_writer.h"
 #include "db/production/sql_error.h"
+#include "platform/error.h"
 #include "tests/db/production_fixture.h"
 #include "tests/support/thrown.h"
 
@@ -84,11 +85,15 @@ TEST_F(ProductionTransactionTest, ARowTheServerRefusesInABatchLeavesNothingOfThe
 
 TEST_F(ProductionTransactionTest, ATableWithoutTransactionsKeepsTheBatchesSent) {
     const std::string table = Lines("MyISAM");
-    {
-        ProductionTransaction transaction(*connection);
-        RowWriter writer(*connection, "INSERT INTO " + table + " (k, v) VALUES ");
-        Write(writer, 0, 1200);
-    }
+    // A cycle that fails in the middle of its rows.
+    EXPECT_THROW(
+        {
+            ProductionTransaction transaction(*connection);
+            RowWriter writer(*connection, "INSERT INTO " + table + " (k, v) VALUES ");
+            Write(writer, 0, 1200);
+            throw Error("the cycle failed");
+        },
+        Error);
     // Nothing to roll back in such a table: the full batch of 1000 rows went and stays; the
     // rest was never sent.
     EXPECT_EQ(Scalar("select count(*) from " + table), "1000");

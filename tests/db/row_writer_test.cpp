@@ -147,17 +147,21 @@ TEST_F(RowWriterTest, ABatchNeverExceedsAQuarterOfTheServersPacket) {
 TEST_F(RowWriterTest, NothingIsSentUntilABatchIsFullOrFlushed) {
     const std::string table = Texts("held");
     const long long before = Inserts();
-    {
-        RowWriter writer(*connection, Head(table));
-        writer.Add(Values(1, "a"));
-        writer.Add(Values(2, "b"));
-        EXPECT_EQ(Scalar("select count(*) from " + table), "0");
-        writer.Flush();
-        writer.Flush();  // nothing more to send
-        EXPECT_EQ(writer.Written(), 2);
-        EXPECT_EQ(Scalar("select count(*) from " + table), "2");
-        writer.Add(Values(3, "c"));
-    }  // a writer that goes with rows unflushed sends none of them
+    // A writer abandoned by a failure with rows unflushed sends none of them.
+    EXPECT_THROW(
+        {
+            RowWriter writer(*connection, Head(table));
+            writer.Add(Values(1, "a"));
+            writer.Add(Values(2, "b"));
+            EXPECT_EQ(Scalar("select count(*) from " + table), "0");
+            writer.Flush();
+            writer.Flush();  // nothing more to send
+            EXPECT_EQ(writer.Written(), 2);
+            EXPECT_EQ(Scalar("select count(*) from " + table), "2");
+            writer.Add(Values(3, "c"));
+            throw Error("the cycle failed");
+        },
+        Error);
     EXPECT_EQ(Inserts() - before, 1);
     EXPECT_EQ(Scalar("select group_concat(v order by k) from " + table), "a,b");
 }
@@ -204,6 +208,28 @@ TEST_F(RowWriterTest, ARowTheServerRefusesFailsWithItsTextAndTheBatchesBeforeItS
     writer.Flush();
     EXPECT_EQ(writer.Written(), 3);
     EXPECT_EQ(Scalar("select group_concat(v order by k) from " + table), "first,second,third");
+}
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+using RowWriterEndTest = RowWriterTest;
+
+// Rows never sent, with no failure to account for them, are a caller's mistake that would
+// otherwise lose them without a word.
+TEST_F(RowWriterEndTest, RowsNeverSentEndTheProcess) {
+    const std::string table = Texts("unsent");
+    EXPECT_DEATH(
+        {
+            auto own = test::ServerConnection();  // the child's own session, not the test's
+            RowWriter writer(*own, Head(table));
+            writer.Add("(1, 'never sent')");
+        },
+        "programming error: a RowWriter was destroyed with rows never sent");
+    EXPECT_EQ(Scalar("select count(*) from " + table), "0");
 }
 
 }  // namespace

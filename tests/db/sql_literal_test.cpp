@@ -44,20 +44,16 @@ TEST(FloatLiteral, KeepsFifteenDigitsAndAPoint) {
     EXPECT_THROW(FloatLiteral(std::numeric_limits<double>::infinity()), Error);
 }
 
-TEST(DateLiterals, NameTheDayAndTime) {
-    EXPECT_EQ(DateLiteral(44368.0), "'2021-06-21'");
-    EXPECT_EQ(DateLiteral(0.0), "'1899-12-30'");
-    EXPECT_EQ(DateTimeLiteral(44368.0 + 15.5 / 24), "'2021-06-21 15:30:00.000'");
-    // Below zero the fraction without its sign is the time of day.
-    EXPECT_EQ(DateTimeLiteral(-1.25), "'1899-12-29 06:00:00.000'");
-
+TEST(DateLiterals, NameTheDay) {
+    const auto day = [](double ole, std::string out = {}) {
+        AppendDay(out, ole);
+        return out;
+    };
+    EXPECT_EQ(day(44368.0), "2021-06-21");
+    EXPECT_EQ(day(0.0), "1899-12-30");
     // The day alone, as a DATE column reads back: the time of day goes.
-    std::string day = "x";
-    AppendDay(day, 44368.0 + 15.5 / 24);
-    EXPECT_EQ(day, "x2021-06-21");
-    day.clear();
-    AppendDay(day, -1.5);
-    EXPECT_EQ(day, "1899-12-29");
+    EXPECT_EQ(day(44368.0 + 15.5 / 24, "x"), "x2021-06-21");
+    EXPECT_EQ(day(-1.5), "1899-12-29");
 }
 
 // The connection's utf8 holds three bytes a character at most.

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "db/production/instance_lock.h"
+#include "db/production/lease.h"
 #include "tests/support/servers.h"
 
 namespace zv::test {

@@ -24,6 +24,7 @@
 #include "db/production/table_columns.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
+#include "sync/key_deletes.h"
 #include "sync/row_maker.h"
 #include "sync/target_table.h"
 #include "sync/wanted_rows.h"
@@ -479,6 +480,30 @@ TEST_F(TableSyncTest, AResultThatIsNotOneTablesColumnsTakesNoRows) {
                   "computed: Cannot modify a read-only dataset");
     }
     EXPECT_EQ(Scalar("select group_concat(k) from " + table), "1");
+}
+
+// Keys never sent are a caller's mistake that would otherwise keep rows meant to go; keys
+// abandoned while an exception unwinds go with their transaction.
+TEST_F(TableSyncTest, KeysNeverSentEndTheProcessUnlessAnExceptionUnwinds) {
+    const std::string table = Table("unsent_keys", "k int primary key");
+    Run("insert into " + table + " values (1)");
+    const StoredCell key[] = {"1"};
+    EXPECT_DEATH(
+        {
+            auto own = test::ServerConnection();  // the child's own session, not the test's
+            KeyDeletes deletes(*own, table, {{"k", Kind::Integer}});
+            deletes.Add(key);
+        },
+        "programming error: a KeyDeletes was destroyed with keys never sent");
+
+    EXPECT_THROW(
+        {
+            KeyDeletes deletes(*connection, table, {{"k", Kind::Integer}});
+            deletes.Add(key);
+            throw Error("the cycle failed");
+        },
+        Error);
+    EXPECT_EQ(Scalar("select count(*) from " + table), "1");
 }
 
 }  // namespace

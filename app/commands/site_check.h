@@ -27,7 +27,7 @@ struct CheckLine {
 // Checks, with the connections configured as a cycle has them, everything a cycle needs: both
 // servers reached, the production link's TLS, the two ERP queries and their fields, the five
 // production tables' columns and engines, the rights a cycle uses, and the lock. It writes
-// nothing: the queries only read, and the lock is taken and let go at once.
+// nothing: the queries only read, and a named lock is taken and let go at once.
 class SiteCheck {
   public:
     using Tell = std::function<void(const CheckLine&)>;

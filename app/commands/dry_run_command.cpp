@@ -1,4 +1,4 @@
-#include "app/dry_run_command.h"
+#include "app/commands/dry_run_command.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "app/site_check_command.h"
+#include "app/commands/site_check_command.h"
 
 #include "app/setup/error_text.h"
 #include "app/setup/options.h"

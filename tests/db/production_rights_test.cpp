@@ -1,6 +1,6 @@
 // Privileges as the server lists them: lines of SHOW GRANTS read into grants, and whether
 // grants at each level give what a cycle needs.
-#include "sync/production_rights.h"
+#include "db/production/production_rights.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "sync/site_check.h"
+#include "app/commands/site_check.h"
 
 namespace zv {
 class CodePage;

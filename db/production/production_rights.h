@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,5 +47,35 @@ struct Account {
 // Reads the session's account and its privileges from information_schema, and those of its
 // enabled roles (and of PUBLIC, where the server has it) from SHOW GRANTS; tries nothing.
 Account ReadAccount(MysqlSession& session);
+
+// A privilege that a statement needs on a table of the production database: on the columns
+// named, or on every column of the table when none are. Declared beside the statement, so that
+// a check derives what to look for from what runs.
+struct Need {
+    std::string_view privilege;  // "SELECT"
+    std::string_view table;
+    std::span<const std::string_view> columns = {};
+};
+
+// The needs of several statements in one list.
+template <std::size_t... N>
+constexpr std::array<Need, (N + ...)> JoinedNeeds(const Need (&... lists)[N]) {
+    std::array<Need, (N + ...)> all{};
+    auto at = all.begin();
+    ((at = std::ranges::copy(lists, at).out), ...);
+    return all;
+}
+
+// The privileges that `needs` ask for on one table, each once, SELECT, INSERT, UPDATE and DELETE
+// in that order: those the account holds and those it lacks.
+struct Rights {
+    std::vector<std::string> held;
+    std::vector<std::string> lacking;
+};
+
+// What `account` may do of `needs` on `database`.`table`; `tableColumns` are the table's own, for
+// a need of every column.
+Rights RightsOn(const Account& account, std::string_view database, std::string_view table,
+                std::span<const Need> needs, std::span<const std::string> tableColumns);
 
 }  // namespace zv

@@ -1,4 +1,4 @@
-#include "sync/production_rights.h"
+#include "db/production/production_rights.h"
 
 #include <algorithm>
 #include <set>
@@ -311,6 +311,41 @@ Account ReadAccount(MysqlSession& session) {
         std::ranges::move(parsed.grants, std::back_inserter(account.grants));
     }
     return account;
+}
+
+Rights RightsOn(const Account& account, std::string_view database, std::string_view table,
+                std::span<const Need> needs, std::span<const std::string> tableColumns) {
+    struct Wanted {
+        std::string_view privilege;
+        std::vector<std::string> columns;
+        bool whole = false;  // every column of the table
+    };
+    std::vector<Wanted> wanted;
+    for (const Need& need : needs) {
+        if (need.table != table)
+            continue;
+        auto at = std::ranges::find(wanted, need.privilege, &Wanted::privilege);
+        if (at == wanted.end())
+            at = wanted.insert(at, Wanted{need.privilege, {}});
+        at->whole = at->whole || need.columns.empty();
+        for (const std::string_view column : need.columns) {
+            if (std::ranges::find(at->columns, column) == at->columns.end())
+                at->columns.emplace_back(column);
+        }
+    }
+    // As GRANT lists them, whatever order the statements ask in.
+    constexpr std::string_view kOrder[] = {"SELECT", "INSERT", "UPDATE", "DELETE"};
+    std::ranges::stable_sort(wanted, {}, [&](const Wanted& w) {
+        return std::ranges::find(kOrder, w.privilege) - std::ranges::begin(kOrder);
+    });
+    Rights rights;
+    const std::vector<std::string> every(tableColumns.begin(), tableColumns.end());
+    for (const Wanted& w : wanted) {
+        const bool holds =
+            Holds(account.grants, database, table, w.privilege, w.whole ? every : w.columns);
+        (holds ? rights.held : rights.lacking).emplace_back(w.privilege);
+    }
+    return rights;
 }
 
 }  // namespace zv
