@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+// After windows.h.
+#include <shellapi.h>
 
 #include <filesystem>
 #include <fstream>
@@ -130,8 +132,9 @@ TEST(WindowsService, ArgumentsAreQuotedAsCommandLineToArgvReadsThem) {
         wchar_t** args = ::CommandLineToArgvW(line.c_str(), &count);
         ASSERT_NE(args, nullptr);
         EXPECT_EQ(count, 2);
-        if (count == 2)
+        if (count == 2) {
             EXPECT_EQ(std::wstring(args[1]), c.argument);
+        }
         ::LocalFree(args);
     }
 }
