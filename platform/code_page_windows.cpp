@@ -128,6 +128,28 @@ std::string CodePage::FromUtf16(std::u16string_view text) const {
 void CodePage::AppendFromUtf16(std::string& out, std::u16string_view text) const {
     if (text.empty())
         return;
+    // A character beyond the Basic Multilingual Plane is one character: one default character
+    // where the page has none (wine would give one per surrogate), as on Linux.
+    std::u16string single;
+    bool changed = false;
+    if (to_->page != CP_UTF8 && to_->page != 54936) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const bool pair = text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() &&
+                              text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
+            if (pair && !changed) {
+                single.assign(text.substr(0, i));
+                changed = true;
+            }
+            if (pair) {
+                single += u'?';
+                ++i;
+            } else if (changed) {
+                single += text[i];
+            }
+        }
+    }
+    if (changed)
+        text = single;
     const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
     const int units = Length(text.size());
     const int bytes =

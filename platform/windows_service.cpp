@@ -34,15 +34,18 @@ class ServiceHandle {
     throw Error(std::string(what) + " service " + Utf8FromWide(name) + ": " + SystemMessage(error));
 }
 
-// One line in the log: the local time, then the text.
+// The service's own lines, appended to the log beside the executable.
 void Log(const std::string& text) {
+    FILE* log = ::_wfopen(ServiceLogPath().c_str(), L"ab");
+    if (log == nullptr)
+        return;
     const std::time_t now = std::time(nullptr);
     char stamp[32] = {};
     std::tm local{};
     if (::localtime_s(&local, &now) == 0)
         std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    std::fprintf(stderr, "%s %s\n", stamp, text.c_str());
-    std::fflush(stderr);
+    std::fprintf(log, "%s %s\n", stamp, text.c_str());
+    std::fclose(log);
 }
 
 // What the dispatcher's threads share while one service runs: the control handler runs on the
@@ -103,8 +106,9 @@ DWORD WINAPI OnControl(DWORD control, DWORD, void*, void* context) {
 void WINAPI ServiceMain(DWORD, wchar_t**) {
     Running& service = *running;
     // Errors go to the log beside the executable; a service's standard error goes nowhere.
-    const std::filesystem::path log = ServiceLogPath();
-    [[maybe_unused]] FILE* redirected = ::_wfreopen(log.c_str(), L"a", stderr);
+    // What the program writes to standard error goes to the log too.
+    if (::_wfreopen(ServiceLogPath().c_str(), L"ab", stderr) != nullptr)
+        std::setvbuf(stderr, nullptr, _IONBF, 0);
     service.handle = ::RegisterServiceCtrlHandlerExW(service.name.c_str(), OnControl, &service);
     if (service.handle == nullptr) {
         Log("cannot register the service's control handler: " + SystemMessage(::GetLastError()));

@@ -22,8 +22,9 @@ struct Rows : ErpRowSink {
     void Restart() override { rows.clear(); }
 };
 
-void ExpectTextAndNumberRead(ErpConnection& erp) {
-    const ErpField fields[] = {{"t", Kind::WideString}, {"n", Kind::Integer}};
+// `text`: the kind the driver gives a varchar(20) cast (FreeTDS through the TDS server: a memo).
+void ExpectTextAndNumberRead(ErpConnection& erp, Kind text) {
+    const ErpField fields[] = {{"t", text}, {"n", Kind::Integer}};
     Rows sink;
     const std::size_t read = ReadErpQuery(
         erp, {"probe", "SELECT CAST('Łódź €' AS varchar(20)) AS t, 42 AS n"}, fields, sink);
@@ -38,7 +39,7 @@ TEST(WindowsErp, ReadsThroughPsqlOdbc) {
     erp.ConnectionString(test::ServerSetting("ZV_ERP_CONNECTION"));
     erp.Connected(true);
     ASSERT_TRUE(erp.Connected());
-    ExpectTextAndNumberRead(erp);
+    ExpectTextAndNumberRead(erp, Kind::WideString);
 }
 
 TEST(WindowsErp, ReadsThroughFreeTdsFromAnAdoString) {
@@ -50,7 +51,7 @@ TEST(WindowsErp, ReadsThroughFreeTdsFromAnAdoString) {
                          ";Password=" + test::ServerSetting("ZV_TDS_PASSWORD"));
     erp.Connected(true);
     ASSERT_TRUE(erp.Connected());
-    ExpectTextAndNumberRead(erp);
+    ExpectTextAndNumberRead(erp, Kind::WideMemo);
 }
 
 TEST(WindowsErp, AFailedOpenShowsTheDriversTextWithoutThePassword) {
