@@ -68,25 +68,6 @@ class ReadOnlyFile {
 
 }  // namespace
 
-std::filesystem::path ConfigFileBeside(const std::filesystem::path& executable) {
-    return executable.parent_path() / "config.ini";
-}
-
-ConfigLines SplitConfigLines(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find(kEndOfFile));
-    ConfigLines lines;
-    std::size_t line = 0;
-    for (std::size_t i = 0; i < bytes.size() && line < kLines; ++i) {
-        const char c = bytes[i];
-        if (c == '\n') {
-            ++line;
-        } else if (c != '\r') {
-            lines[line] += c;
-        }
-    }
-    return lines;
-}
-
 ConfigLines ReadConfigFile(const std::string& path) {
     // A name the system cannot take at all.
     if (path.empty() || path.find('\0') != std::string::npos)

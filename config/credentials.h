@@ -7,7 +7,7 @@
 namespace zv {
 
 // Secrets that a service manager hands the program as files (systemd's credentials); they
-// take the place of config.ini lines.
+// take the place of config.ini lines. Linux only: on Windows FromEnvironment gives none.
 class Credentials {
   public:
     static constexpr const char* kPassword = "manufab-password";     // line 3

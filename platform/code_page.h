@@ -7,8 +7,9 @@
 
 namespace zv {
 
-// One 8-bit code page and the conversions between it and UTF-16, through iconv.
-// Stands for the machine's ANSI code page, which Linux does not have.
+// One 8-bit code page and the conversions between it and UTF-16: through iconv on Linux, where
+// it stands for the machine's ANSI code page, which Linux does not have; through Windows' own
+// conversions on Windows, where a character the page lacks gets Windows' best fit.
 class CodePage {
   public:
     explicit CodePage(std::string name);  // throws zv::Error for a name iconv does not know
@@ -38,9 +39,9 @@ class CodePage {
     void AppendFromUtf16(std::string& out, std::u16string_view text) const;
 
     std::string name_;
-    std::unique_ptr<Handle> to_;    // UTF-16 -> code page, best fit
-    std::unique_ptr<Handle> from_;  // code page -> UTF-16
-    std::unique_ptr<Locale> locale_;
+    std::unique_ptr<Handle> to_;      // UTF-16 -> code page, best fit (Windows: the page)
+    std::unique_ptr<Handle> from_;    // code page -> UTF-16 (Linux only)
+    std::unique_ptr<Locale> locale_;  // (Linux only)
     std::bitset<0x10000> roundTrip_;  // the UTF-16 units that pass both ways as one byte
     std::bitset<0x20> c1Fill_;        // bytes 0x80-0x9F that stand for U+0080-U+009F
 };

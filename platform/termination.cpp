@@ -1,11 +1,14 @@
 #include "platform/termination.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <iterator>
 
@@ -67,6 +70,29 @@ TerminationSignals::~TerminationSignals() {
     writeEnd.store(-1);
     ::close(readFd_);
     ::close(writeFd_);
+}
+
+bool TerminationSignals::WaitForStop(std::chrono::milliseconds timeout) {
+    // A year stands for "for ever" and keeps the deadline clear of overflow.
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::clamp<std::chrono::milliseconds>(timeout, {}, std::chrono::hours(8760));
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd readable{readFd_, POLLIN, 0};
+        const int n =
+            ::poll(&readable, 1, static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX)));
+        if (n > 0)
+            return true;
+        if (n == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+void TerminationSignals::Request() {
+    const char byte = SIGTERM;
+    [[maybe_unused]] ssize_t n = ::write(writeFd_, &byte, 1);
 }
 
 bool TerminationSignals::Drain() {

@@ -1,13 +1,20 @@
 #pragma once
 
+#include <chrono>
+
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 namespace zv {
 
-// Turns SIGTERM and SIGINT into bytes on a pipe that the event loop watches, so that a stop
-// request closes the program through its normal path, after a running cycle, instead of
-// killing it in the middle of a statement. One instance at a time; it restores the previous
-// handlers when it goes, unless told that the program ends with it.
+// Turns the system's stop requests into a flag the program looks at, so that a stop closes the
+// program through its normal path, after a running cycle, instead of killing it in the middle
+// of a statement. On Linux: SIGTERM and SIGINT, as bytes on a pipe that an event loop may
+// watch. On Windows: Ctrl-C, Ctrl-Break, the console window closing and the system shutting
+// down, and a service's stop (platform/windows_service.h, through Request). One instance at a
+// time; it restores the previous handlers when it goes, unless told that the program ends
+// with it.
 class TerminationSignals {
   public:
     TerminationSignals();  // throws zv::Error with the system's text
@@ -15,19 +22,34 @@ class TerminationSignals {
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
+#ifndef _WIN32
     // Readable once a signal has arrived.
-    int ReadFd() const { return readFd_; }
-    // Empties the pipe; true when a signal had arrived since the last call.
+    int ReadFd() const {
+        return readFd_;
+    }
+#endif
+    // Waits until a stop is requested or `timeout` passes; true when one is pending. Leaves it
+    // pending: Drain takes it.
+    bool WaitForStop(std::chrono::milliseconds timeout);
+    // Takes the pending stop requests; true when one had arrived since the last call.
     bool Drain();
+    // Asks for a stop as a signal does: from another thread or a service's control handler.
+    void Request();
     // The program ends once this goes: stop signals are ignored from then on instead of getting
     // their previous handlers back, so that a late one (a second Ctrl-C, the process-group
     // signal a supervisor sends after the direct one) cannot change the exit status.
-    void IgnoreWhenGone() { ignoreWhenGone_ = true; }
+    void IgnoreWhenGone() {
+        ignoreWhenGone_ = true;
+    }
 
   private:
+#ifdef _WIN32
+    void* event_ = nullptr;  // a manual-reset event, set while a stop is pending
+#else
     int readFd_ = -1;
     int writeFd_ = -1;
     struct sigaction previous_[2] = {};  // SIGTERM, SIGINT
+#endif
     bool ignoreWhenGone_ = false;
 };
 

@@ -1,6 +1,6 @@
 #include "db/erp/erp_cell.h"
 
-#include <sqlext.h>
+#include "db/erp/odbc_api.h"
 
 #include <cstdint>
 #include <string>

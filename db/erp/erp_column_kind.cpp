@@ -1,6 +1,6 @@
 #include "db/erp/erp_column_kind.h"
 
-#include <sqlext.h>
+#include "db/erp/odbc_api.h"
 
 #include <algorithm>
 #include <initializer_list>

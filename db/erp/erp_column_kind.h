@@ -1,6 +1,6 @@
 #pragma once
 
-#include <sql.h>
+#include "db/erp/odbc_api.h"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include <sqlext.h>
+#include "db/erp/odbc_api.h"
 
 #include "db/erp/ado_connection_string.h"
 #include "db/erp/odbc_check.h"

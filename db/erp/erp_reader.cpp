@@ -1,6 +1,6 @@
 #include "db/erp/erp_reader.h"
 
-#include <sqlext.h>
+#include "db/erp/odbc_api.h"
 
 #include <algorithm>
 #include <optional>

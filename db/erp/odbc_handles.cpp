@@ -1,6 +1,6 @@
 #include "db/erp/odbc_handles.h"
 
-#include <sqlext.h>
+#include "db/erp/odbc_api.h"
 
 #include <string>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "db/erp/row_block.h"
 
-#include <sqlext.h>
+#include "db/erp/odbc_api.h"
 
 #include <algorithm>
 

@@ -1,5 +1,7 @@
 #include "db/production/client_library.h"
 
+#include <filesystem>
+
 #include "platform/error.h"
 
 namespace zv {
@@ -17,9 +19,10 @@ std::string NotLoadableMessage(const std::string& path) {
 }
 
 SharedLibrary Load(const std::string& path) {
-    // dlopen looks a bare file name up in the system's library paths; the library must come
-    // from this place only.
-    const bool bare = !path.empty() && path.find('/') == std::string::npos;
+    // dlopen and LoadLibrary look a bare file name up in the system's library paths; the
+    // library must come from this place only.
+    const bool bare = !path.empty() && !std::filesystem::path(path).has_parent_path() &&
+                      !std::filesystem::path(path).has_root_name();
     try {
         return SharedLibrary(bare ? "./" + path : path);
     } catch (const SharedLibrary::LoadFailure& failure) {

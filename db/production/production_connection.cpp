@@ -1,17 +1,22 @@
 #include "db/production/production_connection.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "db/production/client_library.h"
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
 #include "db/text.h"
 #include "platform/error.h"
+#include "platform/executable.h"
 
 namespace zv {
 
 std::string DefaultLibraryLocation() {
-    return ZV_DEFAULT_MYSQL_LIBRARY;
+    // A bare name (Windows' libmariadb.dll) sits beside the program.
+    const std::filesystem::path library(ZV_DEFAULT_MYSQL_LIBRARY);
+    return library.is_absolute() ? library.string()
+                                 : (ExecutablePath().parent_path() / library).string();
 }
 
 namespace {

@@ -23,6 +23,22 @@ TEST(TerminationSignals, TurnsStopSignalsIntoAReadablePipe) {
     EXPECT_THROW(TerminationSignals(), Error);
 }
 
+// The wait a loop without Qt sleeps in between cycles, and a stop asked for from inside the
+// program (a Windows service's stop takes this path).
+TEST(TerminationSignals, AWaitEndsAtASignalOrARequestAndLeavesItPending) {
+    TerminationSignals signals;
+    EXPECT_FALSE(signals.WaitForStop(std::chrono::milliseconds(0)));
+    EXPECT_FALSE(signals.WaitForStop(std::chrono::milliseconds(20)));
+    signals.Request();
+    EXPECT_TRUE(signals.WaitForStop(std::chrono::hours(1)));
+    EXPECT_TRUE(signals.WaitForStop(std::chrono::milliseconds(0)));
+    EXPECT_TRUE(signals.Drain());
+    EXPECT_FALSE(signals.WaitForStop(std::chrono::milliseconds(0)));
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_TRUE(signals.WaitForStop(std::chrono::milliseconds::max()));
+    EXPECT_TRUE(signals.Drain());
+}
+
 TEST(TerminationSignals, PutsThePreviousHandlersBack) {
     struct sigaction mine {};
     mine.sa_handler = Ignore;

@@ -1,0 +1,36 @@
+// The Windows tests' main. Started by the service control manager with --run-as-service NAME
+// (service_test.cpp installs it so), the program is instead the service under test.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/wide_text_windows.h"
+#include "platform/windows_service.h"
+
+namespace {
+
+// Waits for the stop and ends with a status the test looks for.
+int ServiceBody(zv::TerminationSignals& stop) {
+    std::fprintf(stderr, "body: waiting for the stop\n");
+    while (!stop.WaitForStop(std::chrono::hours(1))) {
+    }
+    std::fprintf(stderr, "body: stop requested\n");
+    return 7;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--run-as-service") == 0) {
+        try {
+            return zv::RunAsService(zv::WideFromUtf8(argv[2]), ServiceBody);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
