@@ -35,6 +35,8 @@ constexpr double kMostUnchangedRatio = 1.15;
 constexpr long long kMostRowsPerChange = 4;
 // Peak resident memory of a first and of an unchanged cycle.
 constexpr long kMostPeakKiB = 50 * 1024;
+// The service's program, without the window, with nothing pending.
+constexpr long kMostHeadlessKiB = 15 * 1024;
 
 // A private directory, removed with everything in it.
 class WorkDir {
@@ -220,13 +222,19 @@ bool ReportPeaks(const Options& options, const BenchSetup& setup, Links links) {
         std::printf("\n");
     };
     line("nothing pending: the process's own size", p.idleKiB, false);
+    if (p.idleHeadlessKiB >= 0) {
+        std::printf("  %-48s %8ld KiB (target <= %ld)%s\n",
+                    "nothing pending, the program without the window", p.idleHeadlessKiB,
+                    kMostHeadlessKiB, p.idleHeadlessKiB <= kMostHeadlessKiB ? "" : "  over target");
+    }
     line("a first cycle from empty tables", p.firstKiB, true);
     line("an unchanged cycle after it, in a fresh process", p.unchangedKiB, true);
     std::printf("  its next cycle, unchanged as well: %.0f ms, CPU time %.0f ms\n",
                 Ms(p.running.duration), Ms(p.runningCpu));
     line("the unchanged cycle, psqlODBC holding whole results", p.unchangedFullResultsKiB, false);
     std::fflush(stdout);
-    return p.firstKiB <= kMostPeakKiB && p.unchangedKiB <= kMostPeakKiB;
+    return p.firstKiB <= kMostPeakKiB && p.unchangedKiB <= kMostPeakKiB &&
+           p.idleHeadlessKiB <= kMostHeadlessKiB;
 }
 
 bool ReportGrowth(const Options& options, const BenchSetup& setup, Links links) {

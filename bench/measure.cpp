@@ -1,6 +1,7 @@
 #include "bench/measure.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "bench/bench_setup.h"
 #include "bench/cycle_line.h"
@@ -296,6 +297,13 @@ Peaks MeasurePeaks(const BenchSetup& fullResults, Links links, int lines) {
     LoadErpOrders(links.erp, 0);
     ResetProduction(links.admin);
     peaks.idleKiB = SampledRun(setup, 2, kSampledInterval).front().peakKiB;
+    const std::filesystem::path headless =
+        std::filesystem::path(setup.program).parent_path() / "zovudevoziz-headless";
+    if (std::filesystem::exists(headless)) {
+        BenchSetup withoutWindow = setup;
+        withoutWindow.program = headless.string();
+        peaks.idleHeadlessKiB = SampledRun(withoutWindow, 2, kSampledInterval).front().peakKiB;
+    }
 
     LoadErpOrders(links.erp, lines);
     ResetProduction(links.admin);

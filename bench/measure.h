@@ -101,6 +101,9 @@ Memory MeasureMemory(const BenchSetup& setup, Links links, int lines, int early,
 // site's does; the unchanged cycle is measured once more with the driver's default as well.
 struct Peaks {
     long idleKiB = 0;       // the ERP with no pending line: the process's own size
+    // The same for the program without the window (zovudevoziz-headless beside the program);
+    // -1 when there is none.
+    long idleHeadlessKiB = -1;
     long firstKiB = 0;      // a first cycle of `lines` pending lines from empty tables
     long unchangedKiB = 0;  // an unchanged cycle after it, in a fresh process
     // The same cycle with psqlODBC's default, which holds a whole result in the driver.

@@ -5,6 +5,9 @@
 include(GNUInstallDirs)
 
 install(TARGETS zovudevoziz RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET zovudevoziz-headless)
+  install(TARGETS zovudevoziz-headless RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 # Debian ships manual pages gzipped, without name or time stamp in the header.
 set(ZV_MANUAL_PAGE ${PROJECT_BINARY_DIR}/zovudevoziz.1.gz)
@@ -15,6 +18,16 @@ add_custom_command(
   COMMENT "Compressing the manual page")
 add_custom_target(zovudevoziz_manual ALL DEPENDS ${ZV_MANUAL_PAGE})
 install(FILES ${ZV_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TARGET zovudevoziz-headless)
+  # The program without the window has the same page.
+  set(ZV_HEADLESS_MANUAL_PAGE ${PROJECT_BINARY_DIR}/zovudevoziz-headless.1.gz)
+  add_custom_command(
+    OUTPUT ${ZV_HEADLESS_MANUAL_PAGE}
+    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/man/zovudevoziz-headless.1 > ${ZV_HEADLESS_MANUAL_PAGE}
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/zovudevoziz-headless.1)
+  add_custom_target(zovudevoziz_headless_manual ALL DEPENDS ${ZV_HEADLESS_MANUAL_PAGE})
+  install(FILES ${ZV_HEADLESS_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 # Debian's documentation of the package: the licence as a machine-readable copyright file, and
 # the changelog, gzipped like the manual page. The changelog's newest entry names this version.
@@ -51,6 +64,7 @@ install(CODE "
   set(ZV_STAGING_DIR [[${PROJECT_BINARY_DIR}/install-staging]])
   set(ZV_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
   set(ZV_SYSCONFDIR [[${CMAKE_INSTALL_SYSCONFDIR}]])
+  set(ZV_SERVICE_PROGRAM [[${ZV_SERVICE_PROGRAM}]])
 ")
 install(CODE [[
   function(zv_full_path out dir)
