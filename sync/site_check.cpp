@@ -208,7 +208,7 @@ bool SiteCheck::Run(const Tell& tell) {
                 std::string text = version + ", " + cipher + "; ";
                 if (mode == MysqlTlsMode::VerifyIdentity) {
                     text += "the server's certificate is signed by a trusted CA and names " +
-                            production_.HostName() + " (" + option + ")";
+                            production_.Hosts() + " (" + option + ")";
                 } else if (mode == MysqlTlsMode::VerifyCa) {
                     text +=
                         "the server's certificate is signed by a trusted CA, its host name "
@@ -222,7 +222,7 @@ bool SiteCheck::Run(const Tell& tell) {
                 findings.Ok("production link", text);
             } else if (mode == MysqlTlsMode::Disabled) {
                 findings.Ok("production link", "not encrypted, as " + option + " asks");
-            } else if (LocalHost(production_.HostName())) {
+            } else if (LocalHost(production_.Hosts())) {
                 findings.Ok("production link", "not encrypted: a connection on this machine");
             } else {
                 findings.Add(Outcome::Warning, "production link",

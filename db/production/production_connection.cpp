@@ -35,10 +35,10 @@ std::string Shown(MysqlSession& session, std::string_view statement) {
 
 ProductionConnection::ProductionConnection(std::string libraryLocation, unsigned port)
     : libraryLocation_(std::move(libraryLocation)), port_(port) {
-    HostName("");
+    Hosts("");
 }
 
-void ProductionConnection::HostName(std::string hosts) {
+void ProductionConnection::Hosts(std::string hosts) {
     std::vector<Endpoint> endpoints;
     std::string_view rest = hosts;
     for (;;) {
@@ -77,7 +77,7 @@ void ProductionConnection::HostName(std::string hosts) {
     }
     if (endpoints.size() > 1 && endpoints.back().host.empty())
         throw Error("The production hosts '" + hosts + "' hold an empty entry");
-    host_ = std::move(hosts);
+    hosts_ = std::move(hosts);
     endpoints_ = std::move(endpoints);
     current_ = 0;
 }
@@ -118,13 +118,15 @@ void ProductionConnection::Connected(bool on) {
 
 std::unique_ptr<MysqlSession> ProductionConnection::Open(const Endpoint& endpoint,
                                                          bool& cluster) const {
-    auto session = std::make_unique<MysqlSession>(
-        library_->Api(), MysqlSession::Settings{endpoint.host, user_, password_, kDatabase,
-                                                endpoint.port, tls_, libraryLocation_});
+    MysqlSession::Settings settings{endpoint.host, user_, password_,       kDatabase,
+                                    endpoint.port, tls_,  libraryLocation_};
+    settings.connectTimeout = timeouts_.connect;
+    settings.readTimeout = timeouts_.readWrite;
+    auto session = std::make_unique<MysqlSession>(library_->Api(), settings);
     // A node that is not yet part of the cluster's primary component refuses statements.
     cluster = Shown(*session, "SHOW VARIABLES LIKE 'wsrep_on'") == "ON";
     if (cluster && Shown(*session, "SHOW STATUS LIKE 'wsrep_ready'") != "ON") {
-        throw Error("The Galera node " + endpoint.host + ":" + std::to_string(endpoint.port) +
+        throw Error("The Galera node " + ServerName(endpoint.host, endpoint.port) +
                         " is not ready (wsrep_ready is not ON)",
                     Error::Kind::LinkLost);
     }
@@ -139,10 +141,7 @@ void ProductionConnection::Failover() {
 std::string ProductionConnection::Node() const {
     if (!session_)
         return {};
-    const Endpoint& endpoint = endpoints_[current_];
-    const std::string host = endpoint.host.empty() ? std::string("localhost") : endpoint.host;
-    const bool bracket = host.find(':') != std::string::npos;
-    return (bracket ? "[" + host + "]" : host) + ":" + std::to_string(endpoint.port);
+    return ServerName(endpoints_[current_].host, endpoints_[current_].port);
 }
 
 MysqlSession& ProductionConnection::Session() {

@@ -60,7 +60,7 @@ TEST_F(SynchroniserTest, OwnsItsComponentsClosedUntilConfigured) {
     EXPECT_EQ(synchroniser.CycleTimer().Interval(), 1);
     EXPECT_TRUE(synchroniser.CycleTimer().Enabled());
     EXPECT_FALSE(synchroniser.Production().Connected());
-    EXPECT_EQ(synchroniser.Production().HostName(), "");
+    EXPECT_EQ(synchroniser.Production().Hosts(), "");
     EXPECT_EQ(synchroniser.Production().Port(), 3306u);
     EXPECT_FALSE(synchroniser.Erp().Connected());
 }
@@ -116,7 +116,7 @@ TEST_F(SynchroniserOnServersTest, OpensTheProductionThenTheErpConnection) {
     Synchroniser synchroniser(application, ansi, OnServers());
     EXPECT_EQ(box.texts, std::vector<QString>{});
     EXPECT_TRUE(synchroniser.Production().Connected());
-    EXPECT_EQ(synchroniser.Production().HostName(), zv::test::ServerSetting("ZV_MYSQL_HOST"));
+    EXPECT_EQ(synchroniser.Production().Hosts(), zv::test::ServerSetting("ZV_MYSQL_HOST"));
     EXPECT_TRUE(synchroniser.Erp().Connected());
 }
 
