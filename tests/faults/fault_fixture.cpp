@@ -127,8 +127,9 @@ void FaultTest::WaitUntilHeld() {
 }
 
 void FaultTest::DropHold() {
-    Production(std::string("drop trigger if exists ") + kHold);
+    // The lock first: a held insert keeps the table's metadata lock that the drop waits for.
     Query(std::string("select cast(release_lock('") + kHold + "') as char)");
+    Production(std::string("drop trigger if exists ") + kHold);
 }
 
 void FaultTest::FirstOrderBook() {
