@@ -54,8 +54,7 @@ int RunSiteCheck(const Options& options, const CodePage& ansi, std::FILE* out) {
     tell({CheckLine::Outcome::Ok, subject,
           sources->path + " read; production database " +
               std::string(ProductionConnection::kDatabase) + " on " +
-              (production.HostName().empty() ? std::string("the local default")
-                                             : production.HostName()) +
+              (production.Hosts().empty() ? std::string("the local default") : production.Hosts()) +
               ", port " + std::to_string(production.Port()) + ", user '" + production.User() +
               "', password from " +
               (sources->passwordCredential ? "the credential manufab-password" : "line 3") +

@@ -21,6 +21,12 @@ long long Number(std::string_view option, std::string_view text, long long low, 
     return *value;
 }
 
+// A deadline in whole seconds; 0 waits without limit. A day at most: beyond that a deadline
+// protects nothing.
+int Seconds(std::string_view option, std::string_view text) {
+    return static_cast<int>(Number(option, text, 0, 86400));
+}
+
 constexpr MysqlTlsMode kTlsModes[] = {MysqlTlsMode::Disabled, MysqlTlsMode::Preferred,
                                       MysqlTlsMode::Required, MysqlTlsMode::VerifyCa,
                                       MysqlTlsMode::VerifyIdentity};
@@ -113,6 +119,14 @@ Options ParseOptions(std::span<const char* const> args) {
             options.settings.mysqlTls = *mode;
         } else if (arg == "--mysql-ca") {
             options.settings.mysqlCa = value();
+        } else if (arg == "--mysql-connect-timeout") {
+            options.settings.mysqlConnectTimeout = Seconds(arg, value());
+        } else if (arg == "--mysql-timeout") {
+            options.settings.mysqlTimeout = Seconds(arg, value());
+        } else if (arg == "--erp-login-timeout") {
+            options.settings.erpLoginTimeout = Seconds(arg, value());
+        } else if (arg == "--erp-timeout") {
+            options.settings.erpTimeout = Seconds(arg, value());
         } else if (arg == "--erp-driver") {
             options.settings.erpDriver = value();
         } else if (arg == "--codepage") {
@@ -179,6 +193,23 @@ Production host, user and password and the ERP connection string come from confi
            std::string(TlsModeName(defaults.mysqlTls)) + R"()
   --mysql-ca FILE        CA bundle for verify-ca and verify-identity
                          (default: the system's CA store)
+  --mysql-connect-timeout SECONDS
+                         give up a production host that does not answer a connect
+                         within SECONDS; the next host is tried (default )" +
+           std::to_string(defaults.mysqlConnectTimeout) + R"()
+  --mysql-timeout SECONDS
+                         give up the production link when the server does not answer
+                         or take data within SECONDS (default )" +
+           std::to_string(defaults.mysqlTimeout) + R"(); keep it above the
+                         longest wait for a lock that a statement may have
+  --erp-login-timeout SECONDS
+                         give up an ERP login after SECONDS (default )" +
+           std::to_string(defaults.erpLoginTimeout) + R"()
+  --erp-timeout SECONDS  give up an ERP statement, or a call of the ERP connection,
+                         after SECONDS (default )" +
+           std::to_string(defaults.erpTimeout) + R"()
+                         A time-out of 0 waits without limit; one that passes closes
+                         the link, and the next cycle connects again.
   --erp-driver NAME      ODBC driver for an ERP connection string in the ADO form
                          (default )" +
            defaults.erpDriver + R"()

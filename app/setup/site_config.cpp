@@ -43,7 +43,7 @@ ConfigSources ConfigureConnections(const Settings& settings, const CodePage& ans
     // by the first cycle that needs it, with these settings, once its server answers. The
     // fourth line is read and used by nothing.
     production.Connected(false);
-    production.HostName(text(lines[kConfigHost]));
+    production.Hosts(text(lines[kConfigHost]));
     production.User(text(lines[kConfigUser]));
     production.Password(password ? *password : text(lines[kConfigPassword]));
     erp.Connected(false);

@@ -18,9 +18,6 @@ using connection_text::Trim;
 
 // What a connection object is given when the string names no provider.
 constexpr std::string_view kPresetProvider = "SQLNCLI11.1";
-// FreeTDS's automatic protocol detection ignores the login time-out on a server that accepts
-// and never answers; SQL Server answers a 7.4 login with the version it speaks.
-constexpr std::string_view kFreeTdsVersion = "7.4";
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && LowerCase(text.substr(0, prefix.size())) == prefix;
@@ -136,11 +133,6 @@ bool IsSqlServerProvider(std::string_view provider) {
            p.starts_with("sqloledb.");
 }
 
-bool IsFreeTds(std::string_view driver) {
-    const std::string d = LowerCase(driver);
-    return d == "freetds" || d.find("libtdsodbc") != std::string::npos;
-}
-
 bool IsYes(std::string_view value) {
     const std::string v = LowerCase(Trim(value));
     return v == "true" || v == "yes" || v == "sspi" || v == "mandatory" || v == "strict";
@@ -218,7 +210,7 @@ std::string OdbcConnectionString(std::string_view configured, std::string_view e
         Malformed("it contains a NUL character");
     }
     if (NamesOdbcTarget(ParseAdo(configured, false)))
-        return std::string(configured);
+        return WithFreeTdsDefault(std::string(configured), "TDS_Version", kFreeTdsVersion);
 
     const AdoSettings s = ReadAdo(ParseAdo(configured, true));
     if (!IsSqlServerProvider(s.provider)) {

@@ -16,6 +16,10 @@ namespace {
 
 constexpr std::string_view kDefaultDatabase = "NEGOCIO";
 
+std::string TimedOut(int seconds, const char* which) {
+    return "The ERP server did not answer within the " + std::to_string(seconds) + " s " + which;
+}
+
 // The driver's own view of the link; a driver that cannot tell counts as alive.
 bool Dead(const OdbcConnection& connection) {
     SQLUINTEGER dead = SQL_CD_FALSE;
@@ -47,7 +51,13 @@ void ErpConnection::Connected(bool on) {
 }
 
 void ErpConnection::Open() {
-    const std::string odbc = OdbcConnectionString(connectionString_, erpDriver_);
+    // FreeTDS sends the catalog switch as a statement under its own default time-out, which
+    // the connection string sets; SQL_ATTR_CONNECTION_TIMEOUT does not reach it.
+    const std::string odbc =
+        commandTimeout_ > 0
+            ? WithFreeTdsDefault(OdbcConnectionString(connectionString_, erpDriver_), "Timeout",
+                                 std::to_string(commandTimeout_))
+            : OdbcConnectionString(connectionString_, erpDriver_);
     std::vector<std::string> secrets = ConnectionSecrets(odbc);
     secrets.push_back(odbc);
     secrets.push_back(connectionString_);
@@ -59,21 +69,33 @@ void ErpConnection::Open() {
         connection->LoginTimeout(loginTimeout_);
         connection->Connect(odbc);
     } catch (const OdbcError& e) {
-        throw e.WithoutSecrets(secrets);
+        const OdbcError clean = e.WithoutSecrets(secrets);
+        if (clean.TimedOut())
+            throw clean.WithLine(TimedOut(loginTimeout_, "login time-out"));
+        throw clean;
+    }
+    // A driver without it (psqlODBC) makes no call of the connection's own that waits for the
+    // server: its catalog switch changes nothing.
+    connection->ConnectionTimeout(commandTimeout_);
+    try {
+        connection->CurrentCatalog(kDefaultDatabase);
+    } catch (const OdbcError& e) {
+        // Not left open on the login's default database, whose tables the queries would read:
+        // the open fails, and the next use tries again.
+        const OdbcError clean = e.WithoutSecrets(secrets);
+        if (clean.TimedOut())
+            throw clean.WithLine(TimedOut(commandTimeout_, "time-out"));
+        throw clean;
     }
     connection_ = std::move(connection);
-    try {
-        connection_->CurrentCatalog(kDefaultDatabase);
-    } catch (const OdbcError& e) {
-        // The connection stays open, on the login's default database.
-        throw e.WithoutSecrets(secrets);
-    }
 }
 
 void ErpConnection::Raise(const OdbcError& error) {
     // psqlODBC reports a server shutdown as 57P01 and only marks the link dead.
     if (error.LinkLost() || (connection_ && Dead(*connection_))) {
         connection_.reset();
+        if (error.TimedOut())
+            throw error.WithLine(TimedOut(commandTimeout_, "command time-out")).AsLinkLost();
         throw error.AsLinkLost();
     }
     throw error;
@@ -83,7 +105,11 @@ OdbcStatement ErpConnection::NewStatement() {
     if (!Connected())
         throw Error("Connection cannot be used to perform this operation");
     OdbcStatement statement(*connection_);
-    statement.QueryTimeout(commandTimeout_);
+    try {
+        statement.QueryTimeout(commandTimeout_);
+    } catch (const OdbcError& e) {
+        throw Error("The ERP driver refuses the command time-out: " + std::string(e.what()));
+    }
     return statement;
 }
 

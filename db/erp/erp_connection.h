@@ -23,11 +23,14 @@ class ErpConnection {
     const std::string& ConnectionString() const { return connectionString_; }
 
     // Setting the value the connection already has does nothing. Opening fails with the
-    // driver's text; when only the database selection fails the connection stays open.
+    // driver's text, also when only the switch to NEGOCIO fails: the connection is closed
+    // again then. A time-out that passed adds a line naming it, and the failure is a lost link.
     void Connected(bool on);
     bool Connected() const { return connection_ != nullptr; }
 
     // Seconds; 0 waits without limit. They apply from the next open and the next statement.
+    // The login time-out bounds the login; the command time-out each statement and the
+    // connection's own calls (the switch to NEGOCIO).
     void LoginTimeout(int seconds) { loginTimeout_ = seconds; }
     void CommandTimeout(int seconds) { commandTimeout_ = seconds; }
     int LoginTimeout() const { return loginTimeout_; }
@@ -37,9 +40,10 @@ class ErpConnection {
     OdbcStatement NewStatement();
 
     // Throws the failure of a statement of this connection, once the statement is freed. When
-    // it says that the connection itself is gone (an SQLSTATE of class 08, or the driver marks
-    // it dead) the connection is closed, so that the next use opens it again with its settings
-    // instead of failing on a dead link, and the failure is thrown as a lost link.
+    // it says that the connection itself is gone (an SQLSTATE of class 08, a time-out that
+    // passed, or the driver marks it dead) the connection is closed, so that the next use opens it
+    // again with its settings instead of failing on a dead link, and the failure is thrown as a
+    // lost link.
     [[noreturn]] void Raise(const OdbcError& error);
 
   private:

@@ -86,9 +86,13 @@ std::string TrimProviderText(std::string_view text) {
 
 namespace {
 
+bool IsTimeOut(const OdbcDiagnostic& record) {
+    return record.state == "HYT00" || record.state == "HYT01";
+}
+
 Error::Kind KindOf(const std::vector<OdbcDiagnostic>& records) {
     const bool lost = std::ranges::any_of(
-        records, [](const OdbcDiagnostic& r) { return r.state.starts_with("08"); });
+        records, [](const OdbcDiagnostic& r) { return r.state.starts_with("08") || IsTimeOut(r); });
     return lost ? Error::Kind::LinkLost : Error::Kind::Refused;
 }
 
@@ -96,6 +100,10 @@ Error::Kind KindOf(const std::vector<OdbcDiagnostic>& records) {
 
 OdbcError::OdbcError(const std::string& message, std::vector<OdbcDiagnostic> records)
     : OdbcError(message, records, KindOf(records)) {}
+
+bool OdbcError::TimedOut() const {
+    return std::ranges::any_of(records_, IsTimeOut);
+}
 
 OdbcError OdbcError::WithoutSecrets(const std::vector<std::string>& secrets) const {
     std::vector<OdbcDiagnostic> records = records_;

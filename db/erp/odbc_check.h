@@ -20,7 +20,8 @@ struct OdbcDiagnostic {
 
 // A failure the ODBC driver reported, with its diagnostic records. The message is the text of
 // every record, one a line, repeated texts once. A state of class 08 (the connection itself
-// failed or is gone) makes it a lost link; any other, a refusal.
+// failed or is gone) makes it a lost link, and so does a time-out that passed (HYT00, HYT01):
+// a server that stops answering leaves the link in an unknown state. Any other, a refusal.
 class OdbcError : public Error {
   public:
     OdbcError(const std::string& message, std::vector<OdbcDiagnostic> records);
@@ -31,6 +32,12 @@ class OdbcError : public Error {
     OdbcError WithoutSecrets(const std::vector<std::string>& secrets) const;
     // The same failure, as the loss of the link (the driver marked the connection dead).
     OdbcError AsLinkLost() const { return OdbcError(what(), records_, Kind::LinkLost); }
+    // Whether a time-out of the driver ended the call.
+    bool TimedOut() const;
+    // The same failure with `line` added to its message.
+    OdbcError WithLine(const std::string& line) const {
+        return OdbcError(std::string(what()) + "\n" + line, records_, kind());
+    }
 
   private:
     std::vector<OdbcDiagnostic> records_;

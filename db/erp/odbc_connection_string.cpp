@@ -64,6 +64,33 @@ std::vector<std::string> ConnectionSecrets(std::string_view odbc) {
     return secrets;
 }
 
+bool IsFreeTds(std::string_view driver) {
+    const std::string d = LowerCase(Trim(driver));
+    return d == "freetds" || d.find("libtdsodbc") != std::string::npos;
+}
+
+std::string WithFreeTdsDefault(std::string odbc, std::string_view keyword, std::string_view value) {
+    const std::string wanted = LowerCase(keyword);
+    bool freeTds = false;
+    for (const auto& pair : ParseOdbcConnectionString(odbc)) {
+        const std::string k = LowerCase(pair.keyword);
+        if (k == wanted)
+            return odbc;
+        if (k == "driver")
+            freeTds = IsFreeTds(pair.value);
+    }
+    if (!freeTds)
+        return odbc;
+    std::string added = odbc;
+    if (!added.empty() && added.back() != ';')
+        added += ';';
+    added += std::string(keyword) + "=" + std::string(value);
+    const auto pairs = ParseOdbcConnectionString(added);
+    const bool whole =
+        !pairs.empty() && LowerCase(pairs.back().keyword) == wanted && pairs.back().value == value;
+    return whole ? added : odbc;
+}
+
 std::string Braced(std::string_view value) {
     std::string out = "{";
     for (char c : value) {

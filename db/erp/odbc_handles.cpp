@@ -55,6 +55,10 @@ void OdbcConnection::LoginTimeout(int seconds) {
               SQL_HANDLE_DBC, dbc_);
 }
 
+void OdbcConnection::ConnectionTimeout(int seconds) {
+    SQLSetConnectAttr(dbc_, SQL_ATTR_CONNECTION_TIMEOUT, IntegerAttribute(seconds), 0);
+}
+
 void OdbcConnection::Connect(std::string_view connectionString) {
     std::string text(connectionString);
     SQLSMALLINT outLength = 0;
@@ -94,7 +98,8 @@ OdbcStatement& OdbcStatement::operator=(OdbcStatement&& other) noexcept {
 }
 
 void OdbcStatement::QueryTimeout(int seconds) {
-    SQLSetStmtAttr(stmt_, SQL_ATTR_QUERY_TIMEOUT, IntegerAttribute(seconds), 0);
+    CheckStatement(SQLSetStmtAttr(stmt_, SQL_ATTR_QUERY_TIMEOUT, IntegerAttribute(seconds), 0),
+                   stmt_);
 }
 
 void OdbcStatement::ExecDirect(std::string_view sql) {

@@ -29,6 +29,9 @@ class OdbcConnection {
     OdbcConnection& operator=(const OdbcConnection&) = delete;
 
     void LoginTimeout(int seconds);
+    // For the connection's own calls once it is open; a driver without one (psqlODBC refuses
+    // it) is left as it is.
+    void ConnectionTimeout(int seconds);
     // Connects without a prompt; throws zv::OdbcError with the driver's text.
     void Connect(std::string_view connectionString);
     void CurrentCatalog(std::string_view name);
@@ -50,7 +53,8 @@ class OdbcStatement {
     OdbcStatement(const OdbcStatement&) = delete;
     OdbcStatement& operator=(const OdbcStatement&) = delete;
 
-    // Drivers without a query time-out run the statement without one.
+    // Throws zv::OdbcError when the driver refuses it: a statement never runs without its
+    // deadline.
     void QueryTimeout(int seconds);
     // Runs a statement; throws zv::OdbcError with the driver's text.
     void ExecDirect(std::string_view sql);

@@ -46,6 +46,7 @@ ClientLibrary::ClientLibrary(const std::string& path) : library_(Load(path)) {
     Resolve(library_, path, api_.server_init, "mysql_server_init");
     Resolve(library_, path, api_.server_end, "mysql_server_end");
     Resolve(library_, path, api_.init, "mysql_init");
+    Resolve(library_, path, api_.options, "mysql_options");
     Resolve(library_, path, api_.real_connect, "mysql_real_connect");
     Resolve(library_, path, api_.close, "mysql_close");
     Resolve(library_, path, api_.error, "mysql_error");

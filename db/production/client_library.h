@@ -14,6 +14,7 @@ struct MysqlApi {
     decltype(&::mysql_server_init) server_init;
     decltype(&::mysql_server_end) server_end;
     decltype(&::mysql_init) init;
+    decltype(&::mysql_options) options;
     decltype(&::mysql_real_connect) real_connect;
     decltype(&::mysql_close) close;
     decltype(&::mysql_error) error;

@@ -2,7 +2,9 @@
 
 namespace zv {
 
-MysqlResult::MysqlResult(const MysqlApi& api, MYSQL_RES* result) : api_(api), result_(result) {
+MysqlResult::MysqlResult(const MysqlApi& api, MYSQL_RES* result,
+                         std::chrono::steady_clock::time_point* fetchStart)
+    : api_(api), result_(result), fetchStart_(fetchStart) {
     Next();
 }
 
@@ -15,6 +17,8 @@ std::span<const MYSQL_FIELD> MysqlResult::Fields() const {
 }
 
 void MysqlResult::Next() {
+    if (fetchStart_ != nullptr)
+        *fetchStart_ = std::chrono::steady_clock::now();
     row_ = api_.fetch_row(result_);
     lengths_ = row_ ? api_.fetch_lengths(result_) : nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <mysql.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,11 +12,15 @@
 
 namespace zv {
 
-// A complete result transferred from the server, with a cursor on one row; frees it when the
-// owner goes.
+// The result of one statement with a cursor on one row: transferred whole (mysql_store_result)
+// or streamed from the server as the cursor moves (mysql_use_result). Frees it when the owner
+// goes; a streamed result reads what the server still sends first.
 class MysqlResult {
   public:
-    MysqlResult(const MysqlApi& api, MYSQL_RES* result);  // stands on the first row
+    // Stands on the first row. A streamed result notes in `fetchStart` when each fetch began,
+    // so that its session can tell a fetch that ran out of time.
+    MysqlResult(const MysqlApi& api, MYSQL_RES* result,
+                std::chrono::steady_clock::time_point* fetchStart = nullptr);
     ~MysqlResult();
     MysqlResult(const MysqlResult&) = delete;
     MysqlResult& operator=(const MysqlResult&) = delete;
@@ -30,6 +35,7 @@ class MysqlResult {
   private:
     const MysqlApi& api_;
     MYSQL_RES* result_;
+    std::chrono::steady_clock::time_point* fetchStart_;
     MYSQL_ROW row_ = nullptr;
     unsigned long* lengths_ = nullptr;
 };

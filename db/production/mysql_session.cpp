@@ -2,8 +2,6 @@
 
 #include <errmsg.h>
 
-#include "db/production/sql_error.h"
-
 namespace zv {
 
 namespace {
@@ -20,37 +18,48 @@ bool IsUtf8(std::string_view name) {
     return name == "utf8" || name == "utf8mb3";
 }
 
+constexpr auto kClockSlack = std::chrono::milliseconds(50);
+
+std::string TimedOutMessage(const std::string& server, unsigned seconds, const char* which) {
+    return "SQL Error: " + server + " did not answer within the " + std::to_string(seconds) +
+           " s " + which + " time-out";
+}
+
 }  // namespace
 
 MysqlSession::MysqlSession(const MysqlApi& api, const Settings& settings)
-    : api_(api), mysql_(api.init(nullptr)) {
+    : api_(api),
+      mysql_(api.init(nullptr)),
+      server_(ServerName(settings.host, settings.port)),
+      connectTimeout_(settings.connectTimeout),
+      readTimeout_(settings.readTimeout) {
     if (mysql_ == nullptr)
         throw Error("Cannot connect to SQL server");
-    if (settings.tls) {
-        try {
+    try {
+        SetTimeouts(settings);
+        if (settings.tls)
             ApplyTls(api_, mysql_, *settings.tls, settings.libraryLocation);
-        } catch (...) {
-            api_.close(mysql_);
-            throw;
-        }
+    } catch (...) {
+        api_.close(mysql_);
+        throw;
     }
     const char* host = settings.host.empty() ? nullptr : settings.host.c_str();
+    StartCall();
     if (api_.real_connect(mysql_, host, settings.user.c_str(), settings.password.c_str(),
                           settings.database.c_str(), settings.port, nullptr,
                           CLIENT_CONNECT_WITH_DB) == nullptr) {
-        const std::string text = Trimmed(api_.error(mysql_));
-        const int number = static_cast<int>(api_.errno_(mysql_));
+        const SqlError failure = Failure(true);
         api_.close(mysql_);
-        if (text.empty())
+        if (std::string_view(failure.what()) == "SQL Error: ")
             throw Error("Cannot connect to SQL server");
-        throw SqlError("SQL Error: " + text, number, ConnectErrorKind(number));
+        throw failure;
     }
     // mysql_set_character_set sends SET NAMES and keeps the client's escaping in step.
+    StartCall();
     if (!IsUtf8(api_.character_set_name(mysql_)) && api_.set_character_set(mysql_, "utf8") != 0) {
-        const std::string text = Trimmed(api_.error(mysql_));
-        const int number = static_cast<int>(api_.errno_(mysql_));
+        const SqlError failure = Failure(false);
         api_.close(mysql_);
-        throw SqlError("SQL Error: " + text, number);
+        throw failure;
     }
     if (settings.tls) {
         try {
@@ -66,16 +75,57 @@ MysqlSession::~MysqlSession() {
     api_.close(mysql_);
 }
 
-void MysqlSession::Raise() const {
+void MysqlSession::SetTimeouts(const Settings& settings) {
+    auto set = [&](mysql_option option, const char* name, unsigned seconds) {
+        if (seconds == 0)
+            return;
+        if (api_.options(mysql_, option, &seconds) != 0) {
+            throw Error("Client-Library " + settings.libraryLocation +
+                        " does not take the option " + name +
+                        ", which the deadlines of the production link need");
+        }
+    };
+    set(MYSQL_OPT_CONNECT_TIMEOUT, "MYSQL_OPT_CONNECT_TIMEOUT", settings.connectTimeout);
+    set(MYSQL_OPT_READ_TIMEOUT, "MYSQL_OPT_READ_TIMEOUT", settings.readTimeout);
+    set(MYSQL_OPT_WRITE_TIMEOUT, "MYSQL_OPT_WRITE_TIMEOUT", settings.readTimeout);
+}
+
+SqlError MysqlSession::Failure(bool connecting) const {
     int number = static_cast<int>(api_.errno_(mysql_));
     // On an open link a TLS failure means the server went away: the library has closed the
     // link and says so under its TLS error number rather than as a lost connection.
-    if (number == CR_SSL_CONNECTION_ERROR)
+    if (!connecting && number == CR_SSL_CONNECTION_ERROR)
         number = CR_SERVER_LOST;
-    throw SqlError("SQL Error: " + Trimmed(api_.error(mysql_)), number);
+    // The library says only that the link is lost, or for a connect that it could not connect;
+    // a wait as long as a time-out tells that the time-out ended it. A poll never returns
+    // early, so a little slack is only for the clock readings around it.
+    const auto elapsed = std::chrono::steady_clock::now() - callStart_;
+    auto lasted = [&](unsigned seconds) {
+        return seconds != 0 && elapsed >= std::chrono::seconds(seconds) - kClockSlack;
+    };
+    const bool lost =
+        LinkLostNumber(number) ||
+        (connecting && (number == CR_CONNECTION_ERROR || number == CR_CONN_HOST_ERROR));
+    // A connect waits first under the connect time-out, then under the read time-out: of
+    // those that it outlasted, the longer one ended it.
+    const bool read = lasted(readTimeout_);
+    const bool connect = connecting && lasted(connectTimeout_);
+    if (lost && (read || connect)) {
+        const bool byRead = read && (!connect || readTimeout_ >= connectTimeout_);
+        return SqlError(TimedOutMessage(server_, byRead ? readTimeout_ : connectTimeout_,
+                                        byRead ? "read" : "connect"),
+                        CR_SERVER_LOST);
+    }
+    return SqlError("SQL Error: " + Trimmed(api_.error(mysql_)), number,
+                    connecting ? ConnectErrorKind(number) : SessionErrorKind(number));
+}
+
+void MysqlSession::Raise() const {
+    throw Failure(false);
 }
 
 void MysqlSession::Execute(std::string_view sql) {
+    StartCall();
     if (api_.real_query(mysql_, sql.data(), sql.size()) != 0)
         Raise();
 }
@@ -87,6 +137,7 @@ bool MysqlSession::HasResult() const {
 std::unique_ptr<MysqlResult> MysqlSession::StoreResult() {
     if (!HasResult())
         return nullptr;
+    StartCall();
     MYSQL_RES* result = api_.store_result(mysql_);
     if (result == nullptr)
         Raise();
@@ -96,10 +147,11 @@ std::unique_ptr<MysqlResult> MysqlSession::StoreResult() {
 std::unique_ptr<MysqlResult> MysqlSession::UseResult() {
     if (!HasResult())
         return nullptr;
+    StartCall();
     MYSQL_RES* result = api_.use_result(mysql_);
     if (result == nullptr)
         Raise();
-    auto rows = std::make_unique<MysqlResult>(api_, result);
+    auto rows = std::make_unique<MysqlResult>(api_, result, &callStart_);
     CheckFetch();
     return rows;
 }
@@ -141,6 +193,12 @@ std::string MysqlSession::Quoted(std::string_view utf8) const {
     std::string quoted;
     AppendQuoted(quoted, utf8);
     return quoted;
+}
+
+std::string ServerName(const std::string& host, unsigned port) {
+    const std::string name = host.empty() ? std::string("localhost") : host;
+    const bool bracket = name.find(':') != std::string::npos;
+    return (bracket ? "[" + name + "]" : name) + ":" + std::to_string(port);
 }
 
 std::size_t EscapedLength(unsigned long written, std::size_t room) {

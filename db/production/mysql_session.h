@@ -2,6 +2,7 @@
 
 #include <mysql.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "db/production/client_library.h"
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_tls.h"
+#include "db/production/sql_error.h"
 
 namespace zv {
 
@@ -26,10 +28,16 @@ class MysqlSession {
         unsigned port;
         std::optional<MysqlTls> tls = {};  // none: the client library's own default
         std::string libraryLocation = {};  // names the library in messages
+        // Seconds; 0 leaves the client library's own (no limit). The connect time-out bounds
+        // the TCP connect and the wait for the server's greeting; the read and write time-out
+        // every later wait for the server, each on its own (Connector/C 3.3 does not retry).
+        unsigned connectTimeout = 0;
+        unsigned readTimeout = 0;
     };
 
     // Connects and selects the "utf8" character set; throws zv::SqlError with the client's
-    // text, or zv::Error when the client gives none or lacks what the TLS mode needs.
+    // text, or zv::Error when the client gives none or lacks what the TLS mode or a time-out
+    // needs. A connect that ran out of time is a lost link, as is every later call that did.
     MysqlSession(const MysqlApi& api, const Settings& settings);
     ~MysqlSession();
     MysqlSession(const MysqlSession&) = delete;
@@ -54,11 +62,25 @@ class MysqlSession {
     std::string Quoted(std::string_view utf8) const;
 
   private:
+    // The failure of the last call, begun at callStart_. A lost link that took as long as a
+    // time-out is reported as that time-out having passed.
+    SqlError Failure(bool connecting) const;
+    // Throws zv::Error when the library refuses one.
+    void SetTimeouts(const Settings& settings);
     [[noreturn]] void Raise() const;
+    void StartCall() const { callStart_ = std::chrono::steady_clock::now(); }
 
     const MysqlApi& api_;
     MYSQL* mysql_;
+    std::string server_;  // "host:port", for messages
+    unsigned connectTimeout_;
+    unsigned readTimeout_;
+    mutable std::chrono::steady_clock::time_point callStart_;
 };
+
+// "host:port" as messages name a server: an IPv6 address in brackets, the client library's
+// local default as "localhost".
+std::string ServerName(const std::string& host, unsigned port);
 
 // The length an escape function of the client library reports having written into `room`
 // bytes; throws zv::SqlError when it reports failure instead ((unsigned long)-1, MySQL's library

@@ -40,10 +40,10 @@ std::string Shown(MysqlSession& session, std::string_view statement) {
 
 ProductionConnection::ProductionConnection(std::string libraryLocation, unsigned port)
     : libraryLocation_(std::move(libraryLocation)), port_(port) {
-    HostName("");
+    Hosts("");
 }
 
-void ProductionConnection::HostName(std::string hosts) {
+void ProductionConnection::Hosts(std::string hosts) {
     std::vector<Endpoint> endpoints;
     std::string_view rest = hosts;
     for (;;) {
@@ -82,7 +82,7 @@ void ProductionConnection::HostName(std::string hosts) {
     }
     if (endpoints.size() > 1 && endpoints.back().host.empty())
         throw Error("The production hosts '" + hosts + "' hold an empty entry");
-    host_ = std::move(hosts);
+    hosts_ = std::move(hosts);
     endpoints_ = std::move(endpoints);
     current_ = 0;
     kind_.reset();
@@ -127,7 +127,7 @@ void ProductionConnection::Connected(bool on) {
 }
 
 void ProductionConnection::Meet(const Endpoint& endpoint, bool cluster) {
-    const std::string node = Address(endpoint);
+    const std::string node = ServerName(endpoint.host, endpoint.port);
     if (!kind_) {
         kind_ = ServerKind{cluster, node};
     } else if (kind_->cluster != cluster) {
@@ -141,13 +141,15 @@ void ProductionConnection::Meet(const Endpoint& endpoint, bool cluster) {
 
 std::unique_ptr<MysqlSession> ProductionConnection::Open(const Endpoint& endpoint,
                                                          bool& cluster) const {
-    auto session = std::make_unique<MysqlSession>(
-        library_->Api(), MysqlSession::Settings{endpoint.host, user_, password_, kDatabase,
-                                                endpoint.port, tls_, libraryLocation_});
+    MysqlSession::Settings settings{endpoint.host, user_, password_,       kDatabase,
+                                    endpoint.port, tls_,  libraryLocation_};
+    settings.connectTimeout = timeouts_.connect;
+    settings.readTimeout = timeouts_.readWrite;
+    auto session = std::make_unique<MysqlSession>(library_->Api(), settings);
     // A node that is not yet part of the cluster's primary component refuses statements.
     cluster = Shown(*session, "SHOW VARIABLES LIKE 'wsrep_on'") == "ON";
     if (cluster && Shown(*session, "SHOW STATUS LIKE 'wsrep_ready'") != "ON") {
-        throw Error("The Galera node " + endpoint.host + ":" + std::to_string(endpoint.port) +
+        throw Error("The Galera node " + ServerName(endpoint.host, endpoint.port) +
                         " is not ready (wsrep_ready is not ON)",
                     Error::Kind::LinkLost);
     }
@@ -159,14 +161,9 @@ void ProductionConnection::Failover() {
     current_ = (current_ + 1) % endpoints_.size();
 }
 
-std::string ProductionConnection::Address(const Endpoint& endpoint) {
-    const std::string host = endpoint.host.empty() ? std::string("localhost") : endpoint.host;
-    const bool bracket = host.find(':') != std::string::npos;
-    return (bracket ? "[" + host + "]" : host) + ":" + std::to_string(endpoint.port);
-}
-
 std::string ProductionConnection::Node() const {
-    return session_ ? Address(endpoints_[current_]) : std::string();
+    return session_ ? ServerName(endpoints_[current_].host, endpoints_[current_].port)
+                    : std::string();
 }
 
 std::string ProductionConnection::NodeHost() const {

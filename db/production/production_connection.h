@@ -25,6 +25,13 @@ struct RowBatch {
     std::size_t rows = 1000;
 };
 
+// How long the production link waits for the server, in seconds; 0 waits without limit. A
+// wait that outlasts its time-out loses the link.
+struct ProductionTimeouts {
+    unsigned connect = 10;    // the TCP connect and the server's greeting, each host on its own
+    unsigned readWrite = 60;  // every later wait for the server to answer or to take data
+};
+
 // The connection to the production database `manufab` through the MySQL client library,
 // which it loads from its library location on the first connect and keeps loaded. It sends
 // nothing of its own accord: every statement comes from whoever holds the session.
@@ -41,13 +48,16 @@ class ProductionConnection {
     // cluster), each with an optional ":port" ("db1,db2:3307"; "[::1]:3307" for an IPv6
     // address); a host without a port has the connection's. Throws zv::Error for a port that
     // is none.
-    void HostName(std::string hosts);
+    void Hosts(std::string hosts);
     void User(std::string user) { user_ = std::move(user); }
     void Password(std::string password) { password_ = std::move(password); }
     // Without it the client library's own default applies.
     void Tls(MysqlTls tls) { tls_ = std::move(tls); }
     const std::optional<MysqlTls>& Tls() const { return tls_; }
-    const std::string& HostName() const { return host_; }
+    // Taken by the next connect.
+    void Timeouts(ProductionTimeouts timeouts) { timeouts_ = timeouts; }
+    const ProductionTimeouts& Timeouts() const { return timeouts_; }
+    const std::string& Hosts() const { return hosts_; }
     const std::string& User() const { return user_; }
     unsigned Port() const { return port_; }
     // The server of the open session, as "host:port"; empty while closed.
@@ -60,8 +70,9 @@ class ProductionConnection {
     bool Cluster() const { return kind_ && kind_->cluster; }
 
     // Switching on connects to the first host that answers and is ready (on a cluster, a node
-    // whose wsrep_ready is ON), starting from the one in use last; when none does, the last
-    // failure is thrown. Switching off ends the session; the same value again does nothing.
+    // whose wsrep_ready is ON), starting from the one in use last; a host that does not answer
+    // is left after the connect time-out. When none does, the last failure is thrown. Switching off
+    // ends the session; the same value again does nothing.
     void Connected(bool on);
     bool Connected() const { return session_ != nullptr; }
     // Ends the session and moves on to the next host, for a link found gone or a node that
@@ -90,11 +101,10 @@ class ProductionConnection {
     std::unique_ptr<MysqlSession> Open(const Endpoint& endpoint, bool& cluster) const;
     // Throws when the server at `endpoint` is of another kind than those met before.
     void Meet(const Endpoint& endpoint, bool cluster);
-    static std::string Address(const Endpoint& endpoint);
 
     std::string libraryLocation_;
     unsigned port_;
-    std::string host_;
+    std::string hosts_;
     std::vector<Endpoint> endpoints_;
     std::size_t current_ = 0;  // the endpoint in use, or to try first
     // The kind of server met first since the host list was set, and where.
@@ -106,6 +116,7 @@ class ProductionConnection {
     std::string user_;
     std::string password_;
     std::optional<MysqlTls> tls_;
+    ProductionTimeouts timeouts_;
     std::unique_ptr<ClientLibrary> library_;
     std::unique_ptr<MysqlSession> session_;
     RowBatch batch_;

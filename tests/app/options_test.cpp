@@ -28,6 +28,10 @@ TEST(Options, DefaultsStandForTheFixedSettings) {
     EXPECT_EQ(o.settings.mysqlTls, MysqlTlsMode::Preferred);
     EXPECT_EQ(o.settings.mysqlCa, "");
     EXPECT_EQ(o.settings.erpDriver, "FreeTDS");
+    EXPECT_EQ(o.settings.mysqlConnectTimeout, 10);
+    EXPECT_EQ(o.settings.mysqlTimeout, 60);
+    EXPECT_EQ(o.settings.erpLoginTimeout, 15);
+    EXPECT_EQ(o.settings.erpTimeout, 30);
     EXPECT_EQ(o.codePage, "CP1252");
     EXPECT_FALSE(o.verbose);
     EXPECT_EQ(o.show, ShowCommand::Normal);
@@ -49,6 +53,12 @@ TEST(Options, TakesEveryOptionInBothForms) {
     EXPECT_TRUE(o.verbose);
     EXPECT_EQ(o.show, ShowCommand::Maximized);
     EXPECT_EQ(Parse({"--minimized"}).show, ShowCommand::Minimized);
+    const Options deadlines = Parse({"--mysql-connect-timeout", "4", "--mysql-timeout=0",
+                                     "--erp-login-timeout=86400", "--erp-timeout", "7"});
+    EXPECT_EQ(deadlines.settings.mysqlConnectTimeout, 4);
+    EXPECT_EQ(deadlines.settings.mysqlTimeout, 0);
+    EXPECT_EQ(deadlines.settings.erpLoginTimeout, 86400);
+    EXPECT_EQ(deadlines.settings.erpTimeout, 7);
     EXPECT_EQ(Parse({"--interval", "1"}).settings.interval, 1);
     EXPECT_EQ(Parse({"--help"}).action, Options::Action::Help);
     EXPECT_EQ(Parse({"--headless", "--version"}).action, Options::Action::Version);
@@ -129,6 +139,10 @@ TEST(Options, RefusesABadCommandLineInOneLine) {
         {"--mysql-port", "0"},
         {"--mysql-port", "65536"},
         {"--mysql-tls", "verify"},
+        {"--mysql-timeout", "-1"},
+        {"--mysql-connect-timeout", "86401"},
+        {"--erp-timeout", "2.5"},
+        {"--erp-login-timeout"},
         {"--mysql-tls="},
         {"--mysql-ca"},
         {"--headless=yes"},

@@ -52,7 +52,7 @@ class SynchroniserTest : public ::testing::Test {
 TEST_F(SynchroniserTest, OwnsItsComponentsClosedUntilConfigured) {
     Synchroniser synchroniser(SettingsFor((dir_ / "missing.ini").string()), ansi, warn);
     EXPECT_FALSE(synchroniser.Production().Connected());
-    EXPECT_EQ(synchroniser.Production().HostName(), "");
+    EXPECT_EQ(synchroniser.Production().Hosts(), "");
     EXPECT_EQ(synchroniser.Production().Port(), 3306u);
     EXPECT_FALSE(synchroniser.Erp().Connected());
     Configure(synchroniser);
@@ -83,7 +83,7 @@ TEST_F(SynchroniserOnServersTest, OpensTheProductionThenTheErpConnection) {
     Configure(synchroniser);
     EXPECT_EQ(shown, std::vector<std::string>{});
     EXPECT_TRUE(synchroniser.Production().Connected());
-    EXPECT_EQ(synchroniser.Production().HostName(), zv::test::ServerSetting("ZV_MYSQL_HOST"));
+    EXPECT_EQ(synchroniser.Production().Hosts(), zv::test::ServerSetting("ZV_MYSQL_HOST"));
     EXPECT_TRUE(synchroniser.Erp().Connected());
 }
 

@@ -17,15 +17,40 @@ struct Translation {
     const char* odbc;
 };
 
+TEST(ConnectionStringTest, FreeTdsDefaultsGoOnlyWhereTheStringHasNone) {
+    const Translation cases[] = {
+        {"Driver={FreeTDS};Server=srv", "Timeout", "Driver={FreeTDS};Server=srv;Timeout=30"},
+        {"Driver={FreeTDS};Server=srv;TIMEOUT=5", "Timeout",
+         "Driver={FreeTDS};Server=srv;TIMEOUT=5"},
+        {"Driver={PostgreSQL Unicode};Server=srv", "Timeout",
+         "Driver={PostgreSQL Unicode};Server=srv"},
+        {"DSN=erp", "Timeout", "DSN=erp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configured);
+        EXPECT_EQ(WithFreeTdsDefault(c.configured, c.driver, "30"), c.odbc);
+    }
+}
+
 TEST(ConnectionStringTest, TranslatesAdoStringsAndPassesOdbcOnes) {
     const Translation cases[] = {
-        // ODBC strings pass unchanged, whatever the driver option says.
+        // ODBC strings pass unchanged, whatever the driver option says; one for FreeTDS that
+        // names no protocol version gets the one that makes it keep its login time-out.
         {"Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Database=NEGOCIO", "FreeTDS",
          "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Database=NEGOCIO"},
         {"DSN=erp;UID=u;PWD=p", "FreeTDS", "DSN=erp;UID=u;PWD=p"},
         {" dsn = erp ", "FreeTDS", " dsn = erp "},
         {"FileDSN=/etc/erp.dsn", "FreeTDS", "FileDSN=/etc/erp.dsn"},
-        {"UID=u;PWD={x;y};DRIVER={FreeTDS}", "FreeTDS", "UID=u;PWD={x;y};DRIVER={FreeTDS}"},
+        {"UID=u;PWD={x;y};DRIVER={FreeTDS}", "FreeTDS",
+         "UID=u;PWD={x;y};DRIVER={FreeTDS};TDS_Version=7.4"},
+        {"Driver=FreeTDS;Server=srv;", "ODBC Driver 18 for SQL Server",
+         "Driver=FreeTDS;Server=srv;TDS_Version=7.4"},
+        {"Driver={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};Server=srv", "FreeTDS",
+         "Driver={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};Server=srv;TDS_Version=7.4"},
+        {"Driver={FreeTDS};Server=srv;tds_version=7.1", "FreeTDS",
+         "Driver={FreeTDS};Server=srv;tds_version=7.1"},
+        // An unterminated brace would take the addition into the password.
+        {"Driver={FreeTDS};PWD={x", "FreeTDS", "Driver={FreeTDS};PWD={x"},
 
         // The usual ADO string, with the preset provider or a named one.
         {"Provider=SQLNCLI11.1;Data Source=srv\\inst;Initial Catalog=NEGOCIO;User ID=u;"

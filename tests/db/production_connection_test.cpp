@@ -129,7 +129,7 @@ TEST(ProductionConnect, ARefusedLoginShowsTheServersTextButNeverThePassword) {
 
 TEST(ProductionConnect, AServerThatCannotBeReached) {
     ProductionConnection connection(test::ServerSetting("ZV_MYSQL_LIBRARY"), test::ClosedPort());
-    connection.HostName("127.0.0.1");
+    connection.Hosts("127.0.0.1");
     connection.User("nobody");
     connection.Password("Unused-S3cret");
     const auto refused = test::Thrown<SqlError>([&] { connection.Connected(true); });

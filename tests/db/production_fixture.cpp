@@ -14,7 +14,7 @@ std::unique_ptr<ProductionConnection> ServerConnection(std::string password) {
     auto connection = std::make_unique<ProductionConnection>(
         ServerSetting("ZV_MYSQL_LIBRARY"),
         static_cast<unsigned>(std::stoul(ServerSetting("ZV_MYSQL_PORT"))));
-    connection->HostName(ServerSetting("ZV_MYSQL_HOST"));
+    connection->Hosts(ServerSetting("ZV_MYSQL_HOST"));
     connection->User(ServerSetting("ZV_MYSQL_USER"));
     connection->Password(std::move(password));
     return connection;

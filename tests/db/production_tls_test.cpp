@@ -114,7 +114,7 @@ class PlainServer {
     std::unique_ptr<ProductionConnection> Connection(MysqlTlsMode mode) const {
         auto connection =
             std::make_unique<ProductionConnection>(test::ServerSetting("ZV_MYSQL_LIBRARY"), port_);
-        connection->HostName("127.0.0.1");
+        connection->Hosts("127.0.0.1");
         connection->User("anyone");
         connection->Password("Plain-S3cret");
         connection->Tls({mode, ""});

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "tests/app/child_process.h"
 #include "tests/db/production_fixture.h"
@@ -40,6 +41,21 @@ void KillServer(const std::string& server) {
 
 void ReviveServers() {
     ServersCommand({"start"});
+}
+
+FrozenServer::FrozenServer(std::string name) : name_(std::move(name)) {
+    ServersCommand({"freeze", name_});
+    frozen_ = true;
+}
+
+FrozenServer::~FrozenServer() {
+    Thaw();
+}
+
+void FrozenServer::Thaw() {
+    if (frozen_)
+        ServersCommand({"thaw", name_});
+    frozen_ = false;
 }
 
 void FaultTest::SetUp() {
@@ -111,8 +127,9 @@ void FaultTest::WaitUntilHeld() {
 }
 
 void FaultTest::DropHold() {
-    Production(std::string("drop trigger if exists ") + kHold);
+    // The lock first: a held insert keeps the table's metadata lock that the drop waits for.
     Query(std::string("select cast(release_lock('") + kHold + "') as char)");
+    Production(std::string("drop trigger if exists ") + kHold);
 }
 
 void FaultTest::FirstOrderBook() {

@@ -15,6 +15,22 @@ void KillServer(const std::string& server);
 // Starts again whatever server is dead, on its own port with its data and settings.
 void ReviveServers();
 
+// A server of the test run stopped with SIGSTOP ("mariadb", "postgres", "tds", "galeraN"), as
+// a hung machine would be: the kernel still accepts connections, nothing answers them. It goes
+// on when the guard goes, however the test ends.
+class FrozenServer {
+  public:
+    explicit FrozenServer(std::string name);
+    ~FrozenServer();
+    FrozenServer(const FrozenServer&) = delete;
+    FrozenServer& operator=(const FrozenServer&) = delete;
+    void Thaw();
+
+  private:
+    std::string name_;
+    bool frozen_ = false;
+};
+
 // A trigger named `lock` on `table`: each insert made once the table holds `rows` rows waits
 // for the named lock `lock`, which a test holds.
 std::string HoldTrigger(const std::string& lock, const std::string& table, int rows);

@@ -145,7 +145,7 @@ ProductionConnection& GaleraTest::Node(int n) {
     auto& connection = nodes_[n];
     if (!connection) {
         connection = ServerConnection(ServerSetting("ZV_GALERA_PASSWORD"));
-        connection->HostName(NodeAddress(n));
+        connection->Hosts(NodeAddress(n));
         connection->User(ServerSetting("ZV_GALERA_USER"));
     }
     if (!connection->Connected()) {

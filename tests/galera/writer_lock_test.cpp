@@ -31,7 +31,7 @@ std::string Node(int n) {
 // A connection to `hosts` as an account that both kinds of server know.
 std::unique_ptr<ProductionConnection> Connection(const std::string& hosts) {
     auto connection = ServerConnection(ServerSetting("ZV_GALERA_PASSWORD"));
-    connection->HostName(hosts);
+    connection->Hosts(hosts);
     connection->User(ServerSetting("ZV_GALERA_USER"));
     return connection;
 }

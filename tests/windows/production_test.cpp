@@ -18,7 +18,7 @@ namespace zv {
 namespace {
 
 ProductionConnection& Configured(ProductionConnection& connection) {
-    connection.HostName(test::ServerSetting("ZV_MYSQL_HOST"));
+    connection.Hosts(test::ServerSetting("ZV_MYSQL_HOST"));
     connection.User(test::ServerSetting("ZV_MYSQL_USER"));
     connection.Password(test::ServerSetting("ZV_MYSQL_PASSWORD"));
     return connection;
