@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +117,39 @@ TEST_F(FreezeTest, ProductionFrozenBetweenCycles) {
     const auto run = program.Wait();
     ExpectLastCycleWent(run);
     ExpectCaughtUp(run);
+}
+
+// A stop request while a call waits on a frozen server: the program does not wait for the
+// deadline (a minute here) but ends within its few seconds of grace, with its usual status; the
+// transaction it leaves is rolled back by the server once it answers again.
+TEST_F(FreezeTest, StopWhileProductionIsFrozenEndsWithinSeconds) {
+    FirstOrderBook();
+    ASSERT_EQ(RunCycles(1).exitCode, 0);
+    ChangeOrderBook();
+    SaveProduction();
+    const Tables before = AllTables();
+
+    HoldInsertsInto("pedidospendientes", 2);
+    app::test::ChildProcess::Spec spec = Program(3, 20);
+    spec.args.push_back("--mysql-timeout=60");
+    app::test::ChildProcess program(spec);
+    WaitUntilHeld();
+    auto frozen = std::make_unique<FrozenServer>("mariadb");
+    const auto start = std::chrono::steady_clock::now();
+    program.Signal(SIGTERM);
+    const auto run = program.Wait();
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_LE(took, 10.0) << run.err;
+    EXPECT_NE(run.err.find("stopped while a server had not yet answered"), std::string::npos)
+        << run.err;
+
+    frozen.reset();
+    Reconnect();
+    DropHold();
+    // Nothing half-written: the cycle's transaction went with its session.
+    EXPECT_EQ(AllTables(), before);
 }
 
 // The same cycles reading the ERP through FreeTDS and the TDS server.
