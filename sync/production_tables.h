@@ -14,9 +14,10 @@ namespace zv {
 // (rows added, and for some rows changed).
 struct ProductionTable {
     std::string_view name;
-    // In step with the ERP: its counts and keys.
+    // In step with the ERP: its counts and keys, and why a cycle may leave it as it is.
     TableCounts CycleReport::*synced = nullptr;
     TableKeys CycleKeys::*syncedKeys = nullptr;
+    std::string_view unreached = {};
     // Merged into: the rows added and changed, their keys, and how a line names them.
     long long CycleReport::*added = nullptr;
     std::vector<std::string> CycleKeys::*addedKeys = nullptr;
@@ -31,7 +32,10 @@ inline constexpr std::array<ProductionTable, 5> kProductionTables = {{
     {.name = "pedidospendientes",
      .synced = &CycleReport::snapshot,
      .syncedKeys = &CycleKeys::snapshot},
-    {.name = "pedidostmp", .synced = &CycleReport::staging, .syncedKeys = &CycleKeys::staging},
+    {.name = "pedidostmp",
+     .synced = &CycleReport::staging,
+     .syncedKeys = &CycleKeys::staging,
+     .unreached = "no header read"},
     {.name = "articulos",
      .added = &CycleReport::articles,
      .addedKeys = &CycleKeys::articles,

@@ -8,6 +8,8 @@
 #include "app/setup/site_config.h"
 #include "app/setup/site_links.h"
 #include "sync/cycle.h"
+#include "sync/cycle_keys.h"
+#include "sync/production_tables.h"
 
 namespace zv::app {
 
@@ -22,17 +24,42 @@ void Keys(std::string& text, const char* mark, const std::vector<std::string>& k
         text += std::string("  ") + mark + " " + key + "\n";
 }
 
-void Table(std::string& text, const char* name, const TableCounts& counts, const TableKeys* keys) {
-    text += std::string(name) + ": " + Count(counts.kept, "row kept", "rows kept") + ", " +
-            std::to_string(counts.deleted) + " deleted, " + std::to_string(counts.inserted) +
-            " inserted";
-    if (counts.rewritten)
-        text += " (rewritten: every row deleted and written anew)";
-    text += "\n";
-    if (keys) {
-        Keys(text, "-", keys->deleted);
-        Keys(text, "+", keys->inserted);
+void Keys(std::string& text, const char* mark, const std::vector<std::string> CycleKeys::*list,
+          const CycleKeys* keys) {
+    if (keys && list)
+        Keys(text, mark, keys->*list);
+}
+
+// What the cycle would do to one table, and with keys the keys of the rows it would write.
+void Table(std::string& text, const CycleReport& report, const ProductionTable& table,
+           const CycleKeys* keys) {
+    const std::string name(table.name);
+    if (table.synced) {
+        const TableCounts* counts = SyncedCounts(report, table);
+        if (!counts) {
+            text += name + ": " + std::string(table.unreached) + ", so the table keeps its rows\n";
+            return;
+        }
+        text += name + ": " + Count(counts->kept, "row kept", "rows kept") + ", " +
+                std::to_string(counts->deleted) + " deleted, " + std::to_string(counts->inserted) +
+                " inserted";
+        if (counts->rewritten)
+            text += " (rewritten: every row deleted and written anew)";
+        text += "\n";
+        if (keys) {
+            Keys(text, "-", (keys->*table.syncedKeys).deleted);
+            Keys(text, "+", (keys->*table.syncedKeys).inserted);
+        }
+        return;
     }
+    text += name + ": " + Count(report.*table.added, "row added", "rows added");
+    if (table.changed) {
+        text += ", " + Count(report.*table.changed, std::string(table.changedOne).c_str(),
+                             std::string(table.changedMany).c_str());
+    }
+    text += "\n";
+    Keys(text, "+", table.addedKeys, keys);
+    Keys(text, "~", table.changedKeys, keys);
 }
 
 }  // namespace
@@ -47,24 +74,8 @@ std::string DryRunText(const CycleReport& report, const CycleKeys* keys) {
     text += Count(report.lines, "pending line", "pending lines") + " and " +
             Count(report.headers, "header", "headers") + " read from the ERP\n";
     text += "a cycle would write this to " + report.node + ":\n";
-    Table(text, "pedidospendientes", report.snapshot, keys ? &keys->snapshot : nullptr);
-    if (report.headers > 0) {
-        Table(text, "pedidostmp", report.staging, keys ? &keys->staging : nullptr);
-    } else {
-        text += "pedidostmp: no header read, so the table keeps its rows\n";
-    }
-    text += "articulos: " + Count(report.articles, "row added", "rows added") + ", " +
-            Count(report.descriptions, "description changed", "descriptions changed") + "\n";
-    if (keys) {
-        Keys(text, "+", keys->articles);
-        Keys(text, "~", keys->descriptions);
-    }
-    text += "pedidos: " + Count(report.orders, "row added", "rows added") + "\n";
-    if (keys)
-        Keys(text, "+", keys->orders);
-    text += "lineaspedidos: " + Count(report.orderLines, "row added", "rows added") + "\n";
-    if (keys)
-        Keys(text, "+", keys->orderLines);
+    for (const ProductionTable& table : kProductionTables)
+        Table(text, report, table, keys);
     text += "rolled back after " + std::to_string(report.duration.count()) +
             " ms: nothing was written\n";
     return text;
