@@ -36,16 +36,7 @@ class ServiceHandle {
 
 // The service's own lines, appended to the log beside the executable.
 void Log(const std::string& text) {
-    FILE* log = ::_wfopen(ServiceLogPath().c_str(), L"ab");
-    if (log == nullptr)
-        return;
-    const std::time_t now = std::time(nullptr);
-    char stamp[32] = {};
-    std::tm local{};
-    if (::localtime_s(&local, &now) == 0)
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    std::fprintf(log, "%s %s\n", stamp, text.c_str());
-    std::fclose(log);
+    AppendToServiceLog(text + "\n");
 }
 
 // What the dispatcher's threads share while one service runs: the control handler runs on the
@@ -147,6 +138,33 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
 
 std::filesystem::path ServiceLogPath() {
     return ExecutablePath().replace_extension(".log");
+}
+
+bool RunningAsService() {
+    return running != nullptr;
+}
+
+void AppendToServiceLog(std::string_view text) {
+    const std::time_t now = std::time(nullptr);
+    char stamp[32] = {};
+    std::tm local{};
+    if (::localtime_s(&local, &now) == 0)
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    std::string lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        lines += std::string(stamp) + " " +
+                 std::string(text.substr(0, end == std::string_view::npos ? text.size() : end)) +
+                 "\n";
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    // One write per call: the cycle's thread and the control thread may both write.
+    FILE* log = ::_wfopen(ServiceLogPath().c_str(), L"ab");
+    if (log == nullptr)
+        return;
+    std::setvbuf(log, nullptr, _IOFBF, lines.size() + 1);
+    std::fwrite(lines.data(), 1, lines.size(), log);
+    std::fclose(log);
 }
 
 std::wstring QuotedArgument(const std::wstring& argument) {
