@@ -55,7 +55,24 @@ struct Running {
         std::lock_guard lock(mutex);
         ReportLocked(state, exitCode, waitHint);
     }
+    // The last touch of this object: once the manager hears of the stop, the dispatcher returns
+    // in RunAsService, which destroys it, so no lock may still be held when it does.
+    void ReportStopped(DWORD exitCode) {
+        SERVICE_STATUS last{};
+        SERVICE_STATUS_HANDLE to = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            Fill(SERVICE_STOPPED, exitCode, 0);
+            last = status;
+            to = handle;
+        }
+        ::SetServiceStatus(to, &last);
+    }
     void ReportLocked(DWORD state, DWORD exitCode, DWORD waitHint) {
+        Fill(state, exitCode, waitHint);
+        ::SetServiceStatus(handle, &status);
+    }
+    void Fill(DWORD state, DWORD exitCode, DWORD waitHint) {
         status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
         status.dwCurrentState = state;
         status.dwControlsAccepted =
@@ -65,7 +82,6 @@ struct Running {
         status.dwWaitHint = waitHint;
         status.dwCheckPoint =
             state == SERVICE_RUNNING || state == SERVICE_STOPPED ? 0 : status.dwCheckPoint + 1;
-        ::SetServiceStatus(handle, &status);
     }
 };
 
@@ -131,7 +147,7 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
     }
     Log("service " + Utf8FromWide(service.name) + " stopped, exit code " + std::to_string(result));
     service.result = result;
-    service.Report(SERVICE_STOPPED, static_cast<DWORD>(result));
+    service.ReportStopped(static_cast<DWORD>(result));
 }
 
 }  // namespace
