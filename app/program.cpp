@@ -8,15 +8,17 @@
 #include <string>
 
 #include "app/commands/dry_run_command.h"
+#include "app/commands/site_check_command.h"
 #include "app/run/headless.h"
+#include "app/service_action.h"
 #include "app/setup/application_title.h"
 #include "app/setup/error_text.h"
 #include "app/setup/options.h"
 #include "app/setup/print.h"
 #include "app/setup/startup_error.h"
-#include "app/commands/site_check_command.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
+#include "platform/error_output.h"
 #include "platform/executable.h"
 #include "platform/termination.h"
 
@@ -24,12 +26,9 @@ namespace zv::app {
 
 namespace {
 
-// Without a window: start-up, the synchroniser until a stop request; returns the exit status.
-int Run(const Options& options) {
-    // First, so that a stop request during a slow start-up still ends the program cleanly.
-    TerminationSignals stopSignals;
-    // The drivers and the client library still close down after this function.
-    stopSignals.IgnoreWhenGone();
+// Without a window: start-up, the synchroniser until a stop request on `stopSignals`; returns
+// the exit status.
+int Run(const Options& options, TerminationSignals& stopSignals) {
     std::unique_ptr<CodePage> ansi;
     try {
         ansi = std::make_unique<CodePage>(options.codePage);
@@ -38,6 +37,26 @@ int Run(const Options& options) {
     }
     const std::string title = ApplicationTitle(ExecutablePath().filename().string());
     return RunHeadless(options, *ansi, title, stopSignals);
+}
+
+// Run, its failures told as records; returns the exit status.
+int RunReported(const Options& options, const std::string& program,
+                TerminationSignals& stopSignals) {
+    try {
+        return Run(options, stopSignals);
+    } catch (const OptionError& e) {
+        WriteErrorOutput(program + ": " + e.what() + "\n");
+        return 2;
+    } catch (const std::exception& e) {
+        WriteErrorRecord("Application Error",
+                         StartupErrorText(e, reinterpret_cast<const void*>(&RunReported)));
+        return 1;
+    } catch (...) {
+        WriteErrorRecord("Application Error",
+                         StartupErrorText(std::runtime_error("Unknown exception"),
+                                          reinterpret_cast<const void*>(&RunReported)));
+        return 1;
+    }
 }
 
 // --check and --dry-run: once, without an event loop or a window; returns the exit status.
@@ -83,25 +102,30 @@ int Main(int argc, char** argv, const DesktopRun& desktop) {
     if (options.action == Options::Action::Check || options.action == Options::Action::DryRun)
         return RunOnce(options, program);
 
+    if (options.action == Options::Action::InstallService ||
+        options.action == Options::Action::UninstallService ||
+        options.action == Options::Action::Service) {
+        return RunServiceAction(options, program, [&](TerminationSignals& stopSignals) {
+            return RunReported(options, program, stopSignals);
+        });
+    }
+
     if (desktop && !options.headless) {
         if (const std::optional<int> status = desktop(argc, argv, options, program))
             return *status;
     }
+    std::unique_ptr<TerminationSignals> stopSignals;
     try {
-        return Run(options);
-    } catch (const OptionError& e) {
-        Print(stderr, program + ": " + e.what() + "\n");
-        return 2;
+        // First, so that a stop request during a slow start-up still ends the program cleanly.
+        stopSignals = std::make_unique<TerminationSignals>();
     } catch (const std::exception& e) {
         WriteErrorRecord("Application Error",
-                         StartupErrorText(e, reinterpret_cast<const void*>(&Run)));
-        return 1;
-    } catch (...) {
-        WriteErrorRecord("Application Error",
-                         StartupErrorText(std::runtime_error("Unknown exception"),
-                                          reinterpret_cast<const void*>(&Run)));
+                         StartupErrorText(e, reinterpret_cast<const void*>(&RunReported)));
         return 1;
     }
+    // The drivers and the client library still close down after this function.
+    stopSignals->IgnoreWhenGone();
+    return RunReported(options, program, *stopSignals);
 }
 
 }  // namespace zv::app

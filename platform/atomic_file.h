@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <string_view>
 
+// windows.h makes ReplaceFile Windows' own ReplaceFileW; here it is the program's.
+#undef ReplaceFile
+
 namespace zv {
 
 // Replaces the file at `path` with `content` so that a reader finds the old file or the new

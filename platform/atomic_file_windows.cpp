@@ -5,6 +5,9 @@
 #include "platform/error.h"
 #include "platform/wide_text_windows.h"
 
+// windows.h, included after atomic_file.h, names Windows' own function so.
+#undef ReplaceFile
+
 namespace zv {
 
 namespace {

@@ -36,16 +36,7 @@ class ServiceHandle {
 
 // The service's own lines, appended to the log beside the executable.
 void Log(const std::string& text) {
-    FILE* log = ::_wfopen(ServiceLogPath().c_str(), L"ab");
-    if (log == nullptr)
-        return;
-    const std::time_t now = std::time(nullptr);
-    char stamp[32] = {};
-    std::tm local{};
-    if (::localtime_s(&local, &now) == 0)
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    std::fprintf(log, "%s %s\n", stamp, text.c_str());
-    std::fclose(log);
+    AppendToServiceLog(text + "\n");
 }
 
 // What the dispatcher's threads share while one service runs: the control handler runs on the
@@ -64,7 +55,24 @@ struct Running {
         std::lock_guard lock(mutex);
         ReportLocked(state, exitCode, waitHint);
     }
+    // The last touch of this object: once the manager hears of the stop, the dispatcher returns
+    // in RunAsService, which destroys it, so no lock may still be held when it does.
+    void ReportStopped(DWORD exitCode) {
+        SERVICE_STATUS last{};
+        SERVICE_STATUS_HANDLE to = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            Fill(SERVICE_STOPPED, exitCode, 0);
+            last = status;
+            to = handle;
+        }
+        ::SetServiceStatus(to, &last);
+    }
     void ReportLocked(DWORD state, DWORD exitCode, DWORD waitHint) {
+        Fill(state, exitCode, waitHint);
+        ::SetServiceStatus(handle, &status);
+    }
+    void Fill(DWORD state, DWORD exitCode, DWORD waitHint) {
         status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
         status.dwCurrentState = state;
         status.dwControlsAccepted =
@@ -74,7 +82,6 @@ struct Running {
         status.dwWaitHint = waitHint;
         status.dwCheckPoint =
             state == SERVICE_RUNNING || state == SERVICE_STOPPED ? 0 : status.dwCheckPoint + 1;
-        ::SetServiceStatus(handle, &status);
     }
 };
 
@@ -140,13 +147,40 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
     }
     Log("service " + Utf8FromWide(service.name) + " stopped, exit code " + std::to_string(result));
     service.result = result;
-    service.Report(SERVICE_STOPPED, static_cast<DWORD>(result));
+    service.ReportStopped(static_cast<DWORD>(result));
 }
 
 }  // namespace
 
 std::filesystem::path ServiceLogPath() {
     return ExecutablePath().replace_extension(".log");
+}
+
+bool RunningAsService() {
+    return running != nullptr;
+}
+
+void AppendToServiceLog(std::string_view text) {
+    const std::time_t now = std::time(nullptr);
+    char stamp[32] = {};
+    std::tm local{};
+    if (::localtime_s(&local, &now) == 0)
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    std::string lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        lines += std::string(stamp) + " " +
+                 std::string(text.substr(0, end == std::string_view::npos ? text.size() : end)) +
+                 "\n";
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    // One write per call: the cycle's thread and the control thread may both write.
+    FILE* log = ::_wfopen(ServiceLogPath().c_str(), L"ab");
+    if (log == nullptr)
+        return;
+    std::setvbuf(log, nullptr, _IOFBF, lines.size() + 1);
+    std::fwrite(lines.data(), 1, lines.size(), log);
+    std::fclose(log);
 }
 
 std::wstring QuotedArgument(const std::wstring& argument) {

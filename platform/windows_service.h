@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/termination.h"
@@ -45,6 +46,13 @@ int RunAsService(const std::wstring& name, const std::function<int(TerminationSi
 
 // The file a service's errors go to: the executable's path with ".log" for ".exe".
 std::filesystem::path ServiceLogPath();
+
+// True while this process runs a service (inside RunAsService's body).
+bool RunningAsService();
+
+// Appends `text` to ServiceLogPath(), each of its lines after the local time; nothing when the
+// file cannot be opened (there is nowhere left to tell).
+void AppendToServiceLog(std::string_view text);
 
 // `argument` quoted for a Windows command line so that CommandLineToArgvW gives it back.
 std::wstring QuotedArgument(const std::wstring& argument);

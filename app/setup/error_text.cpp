@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/error_output.h"
+
 namespace zv::app {
 
 namespace {
@@ -78,9 +80,7 @@ std::string ErrorRecord(std::string_view title, std::string_view text) {
 }
 
 void WriteErrorRecord(std::string_view title, std::string_view text) {
-    const std::string record = ErrorRecord(title, text);
-    std::fwrite(record.data(), 1, record.size(), stderr);
-    std::fflush(stderr);
+    WriteErrorOutput(ErrorRecord(title, text));
 }
 
 void WriteWarning(std::string_view title, std::string_view text) {

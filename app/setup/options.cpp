@@ -1,5 +1,6 @@
 #include "app/setup/options.h"
 
+#include <filesystem>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,16 @@ Options ParseOptions(std::span<const char* const> args) {
     bool dryRun = false;
     // Options that only a running program heeds, as given, for the one-shot runs to refuse.
     std::vector<std::string> running;
+    // The service's actions: --install-service, --uninstall-service, --service, as given.
+    std::vector<std::string> serviceActions;
+    // Options a service cannot heed: it runs until stopped, without a window.
+    std::vector<std::string> notForService;
+    // A run option as the installed service is to get it: a path made absolute.
+    const auto pass = [&options](std::string_view option, const std::string& value, bool path) {
+        options.serviceArguments.emplace_back(option);
+        options.serviceArguments.push_back(
+            path ? std::filesystem::absolute(std::filesystem::path(value)).string() : value);
+    };
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
         std::optional<std::string_view> inlineValue;
@@ -93,22 +104,33 @@ Options ParseOptions(std::span<const char* const> args) {
         } else if (arg == "--metrics-file") {
             options.metricsFile = value();
             running.emplace_back(arg);
+            pass(arg, options.metricsFile, true);
         } else if (arg == "--config") {
             options.settings.configFile = value();
+            pass(arg, options.settings.configFile, true);
         } else if (arg == "--headless") {
             flag(options.headless);
         } else if (arg == "--cycles") {
+            const std::string text = value();
             options.cycles =
-                static_cast<int>(Number(arg, value(), 1, std::numeric_limits<int>::max()));
+                static_cast<int>(Number(arg, text, 1, std::numeric_limits<int>::max()));
             running.emplace_back(arg);
+            notForService.emplace_back(arg);
         } else if (arg == "--interval") {
+            const std::string text = value();
             options.settings.interval =
-                static_cast<int>(Number(arg, value(), 1, std::numeric_limits<int>::max()));
+                static_cast<int>(Number(arg, text, 1, std::numeric_limits<int>::max()));
             running.emplace_back(arg);
+            pass(arg, text, false);
         } else if (arg == "--mysql-library") {
             options.settings.mysqlLibrary = value();
+            // A bare name is looked for where the system looks for libraries.
+            pass(arg, options.settings.mysqlLibrary,
+                 std::filesystem::path(options.settings.mysqlLibrary).has_parent_path());
         } else if (arg == "--mysql-port") {
-            options.settings.mysqlPort = static_cast<unsigned>(Number(arg, value(), 1, 65535));
+            const std::string text = value();
+            options.settings.mysqlPort = static_cast<unsigned>(Number(arg, text, 1, 65535));
+            pass(arg, text, false);
         } else if (arg == "--mysql-tls") {
             const std::string name = value();
             const auto mode = TlsNamed(name);
@@ -117,28 +139,50 @@ Options ParseOptions(std::span<const char* const> args) {
                                   name + "'");
             }
             options.settings.mysqlTls = *mode;
+            pass(arg, name, false);
         } else if (arg == "--mysql-ca") {
             options.settings.mysqlCa = value();
+            pass(arg, options.settings.mysqlCa, true);
         } else if (arg == "--mysql-connect-timeout") {
-            options.settings.mysqlConnectTimeout = Seconds(arg, value());
+            const std::string seconds = value();
+            options.settings.mysqlConnectTimeout = Seconds(arg, seconds);
+            pass(arg, seconds, false);
         } else if (arg == "--mysql-timeout") {
-            options.settings.mysqlTimeout = Seconds(arg, value());
+            const std::string seconds = value();
+            options.settings.mysqlTimeout = Seconds(arg, seconds);
+            pass(arg, seconds, false);
         } else if (arg == "--erp-login-timeout") {
-            options.settings.erpLoginTimeout = Seconds(arg, value());
+            const std::string seconds = value();
+            options.settings.erpLoginTimeout = Seconds(arg, seconds);
+            pass(arg, seconds, false);
         } else if (arg == "--erp-timeout") {
-            options.settings.erpTimeout = Seconds(arg, value());
+            const std::string seconds = value();
+            options.settings.erpTimeout = Seconds(arg, seconds);
+            pass(arg, seconds, false);
         } else if (arg == "--erp-driver") {
             options.settings.erpDriver = value();
+            pass(arg, options.settings.erpDriver, false);
         } else if (arg == "--codepage") {
             options.codePage = value();
+            pass(arg, options.codePage, false);
         } else if (arg == "--verbose") {
             flag(options.verbose);
+            options.serviceArguments.emplace_back(arg);
         } else if (arg == "--minimized") {
             flag(minimized);
             running.emplace_back(arg);
+            notForService.emplace_back(arg);
         } else if (arg == "--maximized") {
             flag(maximized);
             running.emplace_back(arg);
+            notForService.emplace_back(arg);
+        } else if (arg == "--install-service" || arg == "--uninstall-service" ||
+                   arg == "--service") {
+            bool given = false;
+            flag(given);
+            serviceActions.emplace_back(arg);
+        } else if (arg == "--service-name") {
+            options.serviceName = value();
         } else if (arg.starts_with("-")) {
             throw OptionError("unknown option '" + std::string(arg) + "'; see --help");
         } else {
@@ -158,6 +202,25 @@ Options ParseOptions(std::span<const char* const> args) {
     if ((check || dryRun) && !running.empty()) {
         throw OptionError("option '" + running.front() + "' does not go with '" +
                           (check ? "--check" : "--dry-run") + "', which runs once and ends");
+    }
+    if (!serviceActions.empty()) {
+        const std::string& action = serviceActions.front();
+        if (serviceActions.size() > 1)
+            throw OptionError("options '" + action + "' and '" + serviceActions[1] +
+                              "' exclude each other");
+        if (check || dryRun)
+            throw OptionError("options '" + action + "' and '" + (check ? "--check" : "--dry-run") +
+                              "' exclude each other");
+        if (!notForService.empty())
+            throw OptionError("option '" + notForService.front() + "' does not go with '" + action +
+                              "': a service runs until it is stopped, without a window");
+        // The service's name is all that uninstalling needs.
+        if (action == "--uninstall-service" && !options.serviceArguments.empty())
+            throw OptionError("option '" + options.serviceArguments.front() +
+                              "' does not go with '--uninstall-service'");
+        options.action = action == "--install-service"     ? Options::Action::InstallService
+                         : action == "--uninstall-service" ? Options::Action::UninstallService
+                                                           : Options::Action::Service;
     }
     if (check)
         options.action = Options::Action::Check;
@@ -221,6 +284,13 @@ Production host, user and password and the ERP connection string come from confi
                          with --dry-run, list the keys of the rows
   --minimized            show the window minimised
   --maximized            show the window maximised
+  --install-service      Windows: install the program as a service that starts with the
+                         system and runs with the options given here (--config,
+                         --interval, ...), and end
+  --uninstall-service    Windows: stop and remove the service, and end
+  --service-name NAME    the service's name (default zovudevoziz)
+  --service              Windows: run under the service control manager, as the installed
+                         service does; errors go to the .log file beside the executable
   --help                 show this help and exit
   --version              show the version and exit
 
@@ -228,6 +298,7 @@ Exit status: 0 after a close or a stop signal, 1 when the program could not star
 2 for a bad option, 3 when --cycles ran out and an error was reported.
 --check: 0 when every check passed, 3 otherwise. --dry-run: 0 when the cycle ran to
 its end (and was rolled back), 3 when it failed. Both: 2 for a bad option.
+--install-service, --uninstall-service: 0 when done, 1 when refused, 2 for a bad option.
 )";
 }
 

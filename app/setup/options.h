@@ -4,6 +4,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/setup/settings.h"
 
@@ -15,7 +16,18 @@ enum class ShowCommand { Normal, Minimized, Maximized };
 // What the command line configures beyond config.ini.
 struct Options {
     // Check and DryRun are one-shot runs: they do their work once, without a window, and end.
-    enum class Action { Run, Help, Version, Check, DryRun };
+    // InstallService and UninstallService change the system's services and end; Service runs
+    // the synchroniser under Windows' service control manager.
+    enum class Action {
+        Run,
+        Help,
+        Version,
+        Check,
+        DryRun,
+        InstallService,
+        UninstallService,
+        Service
+    };
     Action action = Action::Run;
 
     Settings settings;  // filled in place: the synchroniser takes it as it is
@@ -25,6 +37,10 @@ struct Options {
     bool verbose = false;
     ShowCommand show = ShowCommand::Normal;
     std::string metricsFile;  // empty: none written
+    std::string serviceName = "zovudevoziz";
+    // The options an installed service runs with, as given, with paths made absolute: a
+    // service does not start in the directory it was installed from.
+    std::vector<std::string> serviceArguments;
 };
 
 // A command line that cannot be run; what() is one line for standard error.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -120,6 +121,38 @@ TEST(Options, TakesTheOneShotRunsAndTheMetricsFile) {
         EXPECT_THROW(Parse({"--dry-run", running}), OptionError);
         EXPECT_THROW(Parse({running, "--check"}), OptionError);
     }
+}
+
+TEST(Options, TheServicesActionsPassTheRunsOptionsWithAbsolutePaths) {
+    const Options install =
+        Parse({"--install-service", "--service-name", "zv-a", "--config", "site/config.ini",
+               "--interval=500", "--mysql-library", "libmariadb.dll", "--verbose", "--headless"});
+    EXPECT_EQ(install.action, Options::Action::InstallService);
+    EXPECT_EQ(install.serviceName, "zv-a");
+    const std::string config = (std::filesystem::current_path() / "site/config.ini").string();
+    // A bare library name stays one: the system looks for it; --headless goes without saying.
+    EXPECT_EQ(install.serviceArguments,
+              (std::vector<std::string>{"--config", config, "--interval", "500", "--mysql-library",
+                                        "libmariadb.dll", "--verbose"}));
+    EXPECT_EQ(Parse({"--uninstall-service"}).serviceName, "zovudevoziz");
+    EXPECT_EQ(Parse({"--service", "--config", "/c.ini"}).action, Options::Action::Service);
+
+    const std::map<std::vector<const char*>, std::string> refused = {
+        {{"--install-service", "--cycles", "2"},
+         "option '--cycles' does not go with '--install-service': a service runs until it is "
+         "stopped, without a window"},
+        {{"--service", "--minimized"},
+         "option '--minimized' does not go with '--service': a service runs until it is "
+         "stopped, without a window"},
+        {{"--uninstall-service", "--config", "/c.ini"},
+         "option '--config' does not go with '--uninstall-service'"},
+        {{"--install-service", "--uninstall-service"},
+         "options '--install-service' and '--uninstall-service' exclude each other"},
+        {{"--check", "--service"}, "options '--service' and '--check' exclude each other"},
+        {{"--service=yes"}, "option '--service' takes no value"},
+    };
+    for (const auto& [args, text] : refused)
+        EXPECT_EQ(zv::test::ThrownText<OptionError>([&] { Parse(args); }), text);
 }
 
 TEST(Options, RefusesABadCommandLineInOneLine) {

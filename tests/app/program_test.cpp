@@ -67,6 +67,10 @@ TEST_F(ProgramTest, ABadOptionIsOneLineAndStatus2) {
         {"--codepage", "NO-SUCH"},
         {"--minimized", "--maximized"},
         {"stray"},
+        // Windows' service control manager: systemd runs the program on Linux.
+        {"--install-service", "--config", "/etc/zovudevoziz/config.ini"},
+        {"--uninstall-service"},
+        {"--service"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args[0]);
