@@ -91,7 +91,8 @@ TEST(InstallTest, PutsEveryFileInItsPlaceWithItsMode) {
         // The service's program: the same, without the window and without Qt.
         const fs::path headless = layout.destdir + bin + "/zovudevoziz-headless";
         EXPECT_EQ(Mode(headless), "-rwxr-xr-x");
-        EXPECT_EQ(Command({headless.string(), "--version"}).out, version.out);
+        EXPECT_EQ(Command({headless.string(), "--version"}).out,
+                  "zovudevoziz-headless " ZV_VERSION "\n");
         const auto libraries = Command({"ldd", headless.string()});
         EXPECT_EQ(libraries.exitCode, 0) << libraries.err;
         EXPECT_EQ(libraries.out.find("libQt"), std::string::npos) << libraries.out;
