@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/ascii.h"
 #include "platform/error.h"
 
 namespace zv {
@@ -50,22 +51,6 @@ class ThreadLocale {
   private:
     locale_t previous_;
 };
-
-bool IsAscii(std::u16string_view text) {
-    for (char16_t c : text) {
-        if (c >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-bool IsAscii(std::string_view bytes) {
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
 
 // Windows' 8-bit ANSI code pages, by the names iconv knows them under. Windows gives each byte
 // of 0x80-0x9F that such a page leaves undefined the C1 control character of that number;

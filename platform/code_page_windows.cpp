@@ -1,6 +1,7 @@
 #include <climits>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/wide_text_windows.h"
@@ -14,22 +15,6 @@ struct CodePage::Handle {
 struct CodePage::Locale {};
 
 namespace {
-
-bool IsAscii(std::u16string_view text) {
-    for (char16_t c : text) {
-        if (c >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-bool IsAscii(std::string_view bytes) {
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
 
 std::string Upper(std::string_view name) {
     std::string upper;
