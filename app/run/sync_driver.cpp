@@ -14,6 +14,7 @@ SyncDriver::SyncDriver(Synchroniser& synchroniser, Schedule& schedule, Worker& w
     : synchroniser_(synchroniser), schedule_(schedule), worker_(worker), post_(std::move(post)) {}
 
 void SyncDriver::Configure(std::function<void()> done) {
+    running_ = true;
     worker_.Run([this, done = std::move(done)]() -> Worker::Done {
         std::string failure;
         try {
@@ -27,6 +28,7 @@ void SyncDriver::Configure(std::function<void()> done) {
         }
         return [this, failure, done] {
             post_([this, failure, done] {
+                running_ = false;
                 if (!failure.empty())
                     schedule_.ConfigurationFailed(failure);
                 done();
@@ -36,8 +38,9 @@ void SyncDriver::Configure(std::function<void()> done) {
 }
 
 void SyncDriver::StartCycle() {
-    if (worker_.Busy())
+    if (running_)
         return;
+    running_ = true;
     schedule_.CycleStarted();
     worker_.Run([this]() -> Worker::Done {
         const Cycle::Pace pace{
@@ -48,12 +51,13 @@ void SyncDriver::StartCycle() {
             [this] { worker_.Progressed(); },
         };
         CycleEnd end = synchroniser_.RunCycle(pace);
-        return [this, end = std::move(end)] { post_([this, end] { schedule_.CycleEnded(end); }); };
+        return [this, end = std::move(end)] {
+            post_([this, end] {
+                running_ = false;
+                schedule_.CycleEnded(end);
+            });
+        };
     });
-}
-
-bool SyncDriver::Busy() const {
-    return worker_.Busy();
 }
 
 Heartbeat::Heartbeat(ServiceNotifier& notifier, const Worker& worker)

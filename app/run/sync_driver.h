@@ -25,13 +25,16 @@ class SyncDriver {
     void Configure(std::function<void()> done);
     // Starts a cycle unless one runs.
     void StartCycle();
-    bool Busy() const;
+    // From the start of a job until the scheduling thread has heard how it ended: the worker
+    // may be free a moment earlier, and a cycle started then would overtake that end.
+    bool Busy() const { return running_; }
 
   private:
     Synchroniser& synchroniser_;
     Schedule& schedule_;
     Worker& worker_;
     Post post_;
+    bool running_ = false;  // touched on the scheduling thread only
 };
 
 // Tells a service manager's watchdog that the program is alive: while the worker is idle, and
