@@ -86,6 +86,12 @@ Options ParseOptions(std::span<const char* const> args) {
                 throw OptionError("option '" + std::string(arg) + "' needs a value");
             return std::string(v);
         };
+        // A time-out in seconds, passed on to an installed service as given.
+        auto deadline = [&](int& target) {
+            const std::string seconds = value();
+            target = Seconds(arg, seconds);
+            pass(arg, seconds, false);
+        };
         auto flag = [&](bool& target) {
             if (inlineValue) {
                 throw OptionError("option '" + std::string(arg) + "' takes no value");
@@ -144,21 +150,13 @@ Options ParseOptions(std::span<const char* const> args) {
             options.settings.mysqlCa = value();
             pass(arg, options.settings.mysqlCa, true);
         } else if (arg == "--mysql-connect-timeout") {
-            const std::string seconds = value();
-            options.settings.mysqlConnectTimeout = Seconds(arg, seconds);
-            pass(arg, seconds, false);
+            deadline(options.settings.mysqlConnectTimeout);
         } else if (arg == "--mysql-timeout") {
-            const std::string seconds = value();
-            options.settings.mysqlTimeout = Seconds(arg, seconds);
-            pass(arg, seconds, false);
+            deadline(options.settings.mysqlTimeout);
         } else if (arg == "--erp-login-timeout") {
-            const std::string seconds = value();
-            options.settings.erpLoginTimeout = Seconds(arg, seconds);
-            pass(arg, seconds, false);
+            deadline(options.settings.erpLoginTimeout);
         } else if (arg == "--erp-timeout") {
-            const std::string seconds = value();
-            options.settings.erpTimeout = Seconds(arg, seconds);
-            pass(arg, seconds, false);
+            deadline(options.settings.erpTimeout);
         } else if (arg == "--erp-driver") {
             options.settings.erpDriver = value();
             pass(arg, options.settings.erpDriver, false);
