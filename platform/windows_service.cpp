@@ -110,6 +110,12 @@ DWORD WINAPI OnControl(DWORD control, DWORD, void*, void* context) {
     }
 }
 
+void Stopped(Running& service, int result) {
+    Log("service " + Utf8FromWide(service.name) + " stopped, exit code " + std::to_string(result));
+    service.result = result;
+    service.ReportStopped(static_cast<DWORD>(result));
+}
+
 void WINAPI ServiceMain(DWORD, wchar_t**) {
     Running& service = *running;
     // Errors go to the log beside the executable; a service's standard error goes nowhere.
@@ -145,9 +151,7 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
     } catch (const std::exception& e) {
         Log(e.what());
     }
-    Log("service " + Utf8FromWide(service.name) + " stopped, exit code " + std::to_string(result));
-    service.result = result;
-    service.ReportStopped(static_cast<DWORD>(result));
+    Stopped(service, result);
 }
 
 }  // namespace
@@ -158,6 +162,11 @@ std::filesystem::path ServiceLogPath() {
 
 bool RunningAsService() {
     return running != nullptr;
+}
+
+void ReportServiceStopped(int exitCode) {
+    if (running != nullptr)
+        Stopped(*running, exitCode);
 }
 
 void AppendToServiceLog(std::string_view text) {

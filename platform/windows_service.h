@@ -50,6 +50,10 @@ std::filesystem::path ServiceLogPath();
 // True while this process runs a service (inside RunAsService's body).
 bool RunningAsService();
 
+// Reports the running service stopped with `exitCode` from inside its body, for a body that
+// ends the process instead of returning (EndProcessNow); the service's last report.
+void ReportServiceStopped(int exitCode);
+
 // Appends `text` to ServiceLogPath(), each of its lines after the local time; nothing when the
 // file cannot be opened (there is nowhere left to tell).
 void AppendToServiceLog(std::string_view text);

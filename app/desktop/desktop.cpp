@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "app/desktop/error_box.h"
@@ -13,6 +12,7 @@
 #include "app/setup/error_text.h"
 #include "app/setup/options.h"
 #include "app/setup/site_config.h"
+#include "platform/process_end.h"
 #include "platform/termination.h"
 
 namespace zv::app {
@@ -66,7 +66,7 @@ Desktop::Desktop(const Options& options, const CodePage& ansi, std::string title
         std::fflush(nullptr);
         // The worker waits in a call no thread can cut short; its connections close with the
         // process, and the server rolls their transaction back.
-        std::_Exit(control_.ExitCode(schedule_.ErrorsShown()));
+        EndProcessNow(control_.ExitCode(schedule_.ErrorsShown()));
     });
     driver_.Configure([this] {
         configured_ = true;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "app/run/mailbox.h"
@@ -14,6 +13,7 @@
 #include "app/setup/error_text.h"
 #include "app/setup/options.h"
 #include "app/setup/site_config.h"
+#include "platform/process_end.h"
 #include "platform/service_notifier.h"
 #include "platform/termination.h"
 
@@ -98,7 +98,7 @@ int RunHeadless(const Options& options, const CodePage& ansi, const std::string&
         std::fflush(nullptr);
         // The worker waits in a call that no thread can cut short; its connections close with
         // the process, and the server rolls their transaction back.
-        std::_Exit(status);
+        EndProcessNow(status);
     }
     return status;
 }

@@ -89,6 +89,34 @@ TEST(WindowsService, InstalledStartedStoppedAsSigtermStopsAndUninstalled) {
                 }).starts_with("Cannot uninstall service " + utf8 + ": "));
 }
 
+// A stop during a cycle that still waits on a server ends the process from inside the body;
+// the manager still hears that the service stopped, with the body's status, not a crash.
+TEST(WindowsService, ABodyThatEndsTheProcessIsReportedStopped) {
+    const std::wstring name = L"zv-test-end-" + std::to_wstring(::GetCurrentProcessId());
+    const std::string utf8(name.begin(), name.end());
+    std::filesystem::remove(ServiceLogPath());
+    InstallService({name, L"", L"", {L"--run-as-service", name, L"--end-process"}, false});
+    SC_HANDLE manager = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    ASSERT_NE(manager, nullptr);
+    SC_HANDLE service =
+        ::OpenServiceW(manager, name.c_str(), SERVICE_START | SERVICE_STOP | SERVICE_QUERY_STATUS);
+    ASSERT_NE(service, nullptr);
+    ASSERT_TRUE(::StartServiceW(service, 0, nullptr)) << ::GetLastError();
+    EXPECT_EQ(WaitFor(service, SERVICE_RUNNING).dwCurrentState, SERVICE_RUNNING);
+
+    SERVICE_STATUS status{};
+    ASSERT_TRUE(::ControlService(service, SERVICE_CONTROL_STOP, &status)) << ::GetLastError();
+    status = WaitFor(service, SERVICE_STOPPED);
+    EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
+    EXPECT_EQ(status.dwWin32ExitCode, static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
+    EXPECT_EQ(status.dwServiceSpecificExitCode, 9u);
+    ::CloseServiceHandle(service);
+    ::CloseServiceHandle(manager);
+    EXPECT_NE(Log().find(" service " + utf8 + " stopped, exit code 9\n"), std::string::npos)
+        << Log();
+    UninstallService(name);
+}
+
 TEST(WindowsService, RunningOutsideTheServiceManagerIsRefused) {
     EXPECT_EQ(test::ThrownText<Error>(
                   [] { RunAsService(L"zv-not-a-service", [](TerminationSignals&) { return 0; }); }),

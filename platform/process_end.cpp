@@ -1,0 +1,11 @@
+#include "platform/process_end.h"
+
+#include <cstdlib>
+
+namespace zv {
+
+void EndProcessNow(int status) {
+    std::_Exit(status);
+}
+
+}  // namespace zv
