@@ -291,18 +291,32 @@ Memory MeasureMemory(const BenchSetup& setup, Links links, int lines, int early,
     return memory;
 }
 
+namespace {
+
+// The peak of a fresh process through its first cycle with nothing pending; the median of three,
+// since which pages of the shared libraries a process maps varies by a few hundred KiB.
+long IdleKiB(const BenchSetup& setup) {
+    std::vector<long> runs;
+    for (int run = 0; run < 3; ++run)
+        runs.push_back(SampledRun(setup, 2, kSampledInterval).front().peakKiB);
+    std::ranges::sort(runs);
+    return runs[1];
+}
+
+}  // namespace
+
 Peaks MeasurePeaks(const BenchSetup& fullResults, Links links, int lines) {
     Peaks peaks;
     const BenchSetup setup = fullResults.ChunkedErp();
     LoadErpOrders(links.erp, 0);
     ResetProduction(links.admin);
-    peaks.idleKiB = SampledRun(setup, 2, kSampledInterval).front().peakKiB;
+    peaks.idleKiB = IdleKiB(setup);
     const std::filesystem::path headless =
-        std::filesystem::path(setup.program).parent_path() / "zovudevoziz-headless";
+        std::filesystem::path(setup.program).parent_path() / "headless" / "zovudevoziz";
     if (std::filesystem::exists(headless)) {
         BenchSetup withoutWindow = setup;
         withoutWindow.program = headless.string();
-        peaks.idleHeadlessKiB = SampledRun(withoutWindow, 2, kSampledInterval).front().peakKiB;
+        peaks.idleHeadlessKiB = IdleKiB(withoutWindow);
     }
 
     LoadErpOrders(links.erp, lines);

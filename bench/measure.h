@@ -100,8 +100,8 @@ Memory MeasureMemory(const BenchSetup& setup, Links links, int lines, int early,
 // first cycle while it waits 2 s for the next. The ERP stand-in's driver reads in chunks, as a
 // site's does; the unchanged cycle is measured once more with the driver's default as well.
 struct Peaks {
-    long idleKiB = 0;       // the ERP with no pending line: the process's own size
-    // The same for the program without the window (zovudevoziz-headless beside the program);
+    long idleKiB = 0;  // the ERP with no pending line: the process's own size
+    // The same for the program without the window (headless/zovudevoziz beside the program);
     // -1 when there is none.
     long idleHeadlessKiB = -1;
     long firstKiB = 0;      // a first cycle of `lines` pending lines from empty tables

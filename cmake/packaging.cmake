@@ -5,8 +5,13 @@
 include(GNUInstallDirs)
 
 install(TARGETS zovudevoziz RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The service's program: the one without the window where both are built. Nobody runs it by
+# hand (zovudevoziz --headless does the same), so it stays off the PATH.
 if(TARGET zovudevoziz-headless)
-  install(TARGETS zovudevoziz-headless RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(ZV_SERVICE_DIR ${CMAKE_INSTALL_LIBEXECDIR}/zovudevoziz)
+  install(TARGETS zovudevoziz-headless RUNTIME DESTINATION ${ZV_SERVICE_DIR})
+else()
+  set(ZV_SERVICE_DIR ${CMAKE_INSTALL_BINDIR})
 endif()
 
 # Debian ships manual pages gzipped, without name or time stamp in the header.
@@ -18,16 +23,6 @@ add_custom_command(
   COMMENT "Compressing the manual page")
 add_custom_target(zovudevoziz_manual ALL DEPENDS ${ZV_MANUAL_PAGE})
 install(FILES ${ZV_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-if(TARGET zovudevoziz-headless)
-  # The program without the window has the same page.
-  set(ZV_HEADLESS_MANUAL_PAGE ${PROJECT_BINARY_DIR}/zovudevoziz-headless.1.gz)
-  add_custom_command(
-    OUTPUT ${ZV_HEADLESS_MANUAL_PAGE}
-    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/man/zovudevoziz-headless.1 > ${ZV_HEADLESS_MANUAL_PAGE}
-    DEPENDS ${PROJECT_SOURCE_DIR}/man/zovudevoziz-headless.1)
-  add_custom_target(zovudevoziz_headless_manual ALL DEPENDS ${ZV_HEADLESS_MANUAL_PAGE})
-  install(FILES ${ZV_HEADLESS_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
 
 # Debian's documentation of the package: the licence as a machine-readable copyright file, and
 # the changelog, gzipped like the manual page. The changelog's newest entry names this version.
@@ -62,9 +57,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/dist/debian/lintian-overrides
 install(CODE "
   set(ZV_SOURCE_DIR [[${PROJECT_SOURCE_DIR}]])
   set(ZV_STAGING_DIR [[${PROJECT_BINARY_DIR}/install-staging]])
-  set(ZV_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
+  set(ZV_SERVICE_DIR [[${ZV_SERVICE_DIR}]])
   set(ZV_SYSCONFDIR [[${CMAKE_INSTALL_SYSCONFDIR}]])
-  set(ZV_SERVICE_PROGRAM [[${ZV_SERVICE_PROGRAM}]])
 ")
 install(CODE [[
   function(zv_full_path out dir)
@@ -77,13 +71,14 @@ install(CODE [[
       set(${out} "${prefix}/${dir}" PARENT_SCOPE)
     endif()
   endfunction()
-  zv_full_path(CMAKE_INSTALL_FULL_BINDIR "${ZV_BINDIR}")
+  zv_full_path(zv_service_dir "${ZV_SERVICE_DIR}")
+  set(ZV_SERVICE_PROGRAM "${zv_service_dir}/zovudevoziz")
   zv_full_path(zv_sysconfdir "${ZV_SYSCONFDIR}")
   set(ZV_CONFIG_DIR "${zv_sysconfdir}/zovudevoziz")
   # ExecStart= takes the paths unquoted; a blank, quote, backslash, % or $ would change them.
-  if("${CMAKE_INSTALL_FULL_BINDIR}${ZV_CONFIG_DIR}" MATCHES "[ \t\n\"'\\\\%$;]")
+  if("${ZV_SERVICE_PROGRAM}${ZV_CONFIG_DIR}" MATCHES "[ \t\n\"'\\\\%$;]")
     message(FATAL_ERROR "cannot write the systemd unit for a path with blanks or any of "
-                        "\"'\\%$;: ${CMAKE_INSTALL_FULL_BINDIR}, ${ZV_CONFIG_DIR}")
+                        "\"'\\%$;: ${ZV_SERVICE_PROGRAM}, ${ZV_CONFIG_DIR}")
   endif()
 
   # One staging file per prefix, so that installs into several prefixes do not meet. The

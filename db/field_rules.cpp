@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "db/round_half_even.h"
 #include "db/text.h"
 #include "platform/code_page.h"
 
@@ -52,7 +53,7 @@ double ReadNumber(const Value& value) {
 }
 
 std::optional<std::int32_t> ReadRoundedWhole(const Value& value) {
-    const double rounded = std::nearbyint(ReadNumber(value));  // the default mode: halves to even
+    const double rounded = RoundHalfEven(ReadNumber(value));
     if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
           rounded <= std::numeric_limits<std::int32_t>::max())) {
         return std::nullopt;

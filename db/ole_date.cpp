@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "db/round_half_even.h"
 #include "platform/error.h"
 
 namespace zv {
@@ -34,7 +35,7 @@ double OleFromCivil(const CivilDateTime& t) {
 }
 
 std::int64_t OleDayOf(double v) {
-    const double ms = std::nearbyint(v * static_cast<double>(kMsPerDay));
+    const double ms = RoundHalfEven(v * static_cast<double>(kMsPerDay));
     // Beyond a few million years no calendar day is meant.
     if (!std::isfinite(ms) || std::fabs(ms) > 1e17)
         throw Error("Invalid date value", Error::Kind::BadData);

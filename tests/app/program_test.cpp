@@ -22,9 +22,7 @@ using ::zv::test::Lines;
 namespace fs = std::filesystem;
 using test::ChildProcess;
 
-std::string Program() {
-    return zv::test::BinaryDir() + "/zovudevoziz";
-}
+using ::zv::test::Program;
 
 // No display whatever the test machine has; no service manager.
 ChildProcess::Spec Headless(std::vector<std::string> args, std::string executable = Program()) {
@@ -112,11 +110,12 @@ TEST_F(ProgramTest, AMissingConfigIniBesideTheExecutableIsReportedUnderTheTitle)
     }
 }
 
+#ifdef ZV_WINDOW_PROGRAM
 // A display that is named but does not answer (a service started from a desktop session, a
 // dead SSH forwarding): one line says so, and the program runs headless instead of aborting.
 TEST_F(ProgramTest, AnUnreachableDisplayMeansHeadless) {
     for (const char* platform : {"", "xcb"}) {
-        auto spec = Headless({"--config", Missing(), "--cycles", "1"});
+        auto spec = Headless({"--config", Missing(), "--cycles", "1"}, ZV_WINDOW_PROGRAM);
         spec.env["DISPLAY"] = ":93";
         if (platform[0] != '\0')
             spec.env["QT_QPA_PLATFORM"] = platform;
@@ -129,6 +128,7 @@ TEST_F(ProgramTest, AnUnreachableDisplayMeansHeadless) {
         EXPECT_EQ(lines[1], "zovudevoziz: The specified file was not found.");
     }
 }
+#endif
 
 TEST_F(ProgramTest, ConfigurationErrorsAreReportedAndTheProgramCarriesOn) {
     fs::create_directory(dir_ / "dir");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "db/round_half_even.h"
 #include "platform/code_page.h"
 
 namespace zv {
@@ -72,6 +73,18 @@ TEST(RoundedWholeRead, RoundsHalfToEven) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(ReadRoundedWhole(c.value), c.expected);
     }
+}
+
+TEST(RoundHalfEven, AgreesWithTheLibraryInTheDefaultMode) {
+    for (double v : {0.5, 1.5, 2.5, -0.5, -1.5, -0.4, 0.49999999999999994, 1e-300, -0.0, 0.0,
+                     4503599627370495.5, -4503599627370495.5, 4503599627370497.0, 1e300,
+                     2251799813685248.5, 123456.50000000001, double(INFINITY), -double(INFINITY)}) {
+        SCOPED_TRACE(v);
+        const double rounded = RoundHalfEven(v);
+        EXPECT_EQ(rounded, std::nearbyint(v));
+        EXPECT_EQ(std::signbit(rounded), std::signbit(std::nearbyint(v)));
+    }
+    EXPECT_TRUE(std::isnan(RoundHalfEven(std::nan(""))));
 }
 
 TEST(RoundedWholeRead, NoneOutsideTheIntegerRangeWithTheFieldsMessage) {

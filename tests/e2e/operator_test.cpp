@@ -32,7 +32,7 @@ class OperatorTest : public SyncTest {
     app::test::ChildProcess::Result Once(std::vector<std::string> options,
                                          const std::string& config = "") {
         app::test::ChildProcess::Spec spec;
-        spec.executable = BinaryDir() + "/zovudevoziz";
+        spec.executable = zv::test::Program();
         spec.args = std::move(options);
         for (const std::string& a :
              {std::string("--config"), config.empty() ? (dir / "config.ini").string() : config,

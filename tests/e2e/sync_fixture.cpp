@@ -67,7 +67,7 @@ void SyncTest::SeedOrderBook() {
 
 app::test::ChildProcess::Spec SyncTest::Program(int cycles, int interval) const {
     app::test::ChildProcess::Spec spec;
-    spec.executable = BinaryDir() + "/zovudevoziz";
+    spec.executable = zv::test::Program();
     spec.args = {"--headless",      "--verbose",
                  "--config",        (dir / "config.ini").string(),
                  "--cycles",        std::to_string(cycles),

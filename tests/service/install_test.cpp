@@ -82,6 +82,8 @@ TEST(InstallTest, PutsEveryFileInItsPlaceWithItsMode) {
         const auto install = Install(layout.prefix, layout.destdir);
         ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
         const std::string bin = (layout.prefix == "/" ? "" : layout.prefix) + "/bin";
+        const std::string service =
+            (layout.prefix == "/" ? "" : layout.prefix) + "/libexec/zovudevoziz/zovudevoziz";
         const fs::path root = layout.destdir + (layout.prefix == "/" ? "" : layout.prefix);
 
         const fs::path program = layout.destdir + bin + "/zovudevoziz";
@@ -89,10 +91,9 @@ TEST(InstallTest, PutsEveryFileInItsPlaceWithItsMode) {
         const auto version = Command({program.string(), "--version"});
         EXPECT_EQ(version.out, "zovudevoziz " ZV_VERSION "\n") << version.err;
         // The service's program: the same, without the window and without Qt.
-        const fs::path headless = layout.destdir + bin + "/zovudevoziz-headless";
+        const fs::path headless = layout.destdir + service;
         EXPECT_EQ(Mode(headless), "-rwxr-xr-x");
-        EXPECT_EQ(Command({headless.string(), "--version"}).out,
-                  "zovudevoziz-headless " ZV_VERSION "\n");
+        EXPECT_EQ(Command({headless.string(), "--version"}).out, "zovudevoziz " ZV_VERSION "\n");
         const auto libraries = Command({"ldd", headless.string()});
         EXPECT_EQ(libraries.exitCode, 0) << libraries.err;
         EXPECT_EQ(libraries.out.find("libQt"), std::string::npos) << libraries.out;
@@ -105,15 +106,15 @@ TEST(InstallTest, PutsEveryFileInItsPlaceWithItsMode) {
         const fs::path unit = root / "lib/systemd/system/zovudevoziz.service";
         EXPECT_EQ(Mode(unit), "-rw-r--r--");
         const std::string text = ReadFile(unit);
-        EXPECT_EQ(ExecStart(text), "ExecStart=" + bin + "/zovudevoziz-headless --config " +
-                                       layout.configDir + "/config.ini");
+        EXPECT_EQ(ExecStart(text),
+                  "ExecStart=" + service + " --config " + layout.configDir + "/config.ini");
         EXPECT_EQ(text.find('@'), std::string::npos) << "a placeholder left:\n" << text;
         // The template: one instance per configuration file beside config.ini.
         const fs::path instances = root / "lib/systemd/system/zovudevoziz@.service";
         EXPECT_EQ(Mode(instances), "-rw-r--r--");
         const std::string each = ReadFile(instances);
-        EXPECT_EQ(ExecStart(each), "ExecStart=" + bin + "/zovudevoziz-headless --config " +
-                                       layout.configDir + "/%i.ini");
+        EXPECT_EQ(ExecStart(each),
+                  "ExecStart=" + service + " --config " + layout.configDir + "/%i.ini");
         EXPECT_EQ(each.find('@'), std::string::npos) << "a placeholder left:\n" << each;
 
         const fs::path manual = root / "share/man/man1/zovudevoziz.1.gz";
@@ -240,17 +241,16 @@ TEST_F(PackageTest, HoldsTheFilesForUsrAndEtc) {
     EXPECT_EQ(modes, (std::map<std::string, std::string>{
                          {"./etc/zovudevoziz/config.ini", "-rw------- root/root"},
                          {"./usr/bin/zovudevoziz", "-rwxr-xr-x root/root"},
-                         {"./usr/bin/zovudevoziz-headless", "-rwxr-xr-x root/root"},
+                         {"./usr/libexec/zovudevoziz/zovudevoziz", "-rwxr-xr-x root/root"},
                          {"./usr/lib/systemd/system/zovudevoziz.service", "-rw-r--r-- root/root"},
                          {"./usr/share/doc/zovudevoziz/changelog.gz", "-rw-r--r-- root/root"},
                          {"./usr/share/doc/zovudevoziz/copyright", "-rw-r--r-- root/root"},
                          {"./usr/share/lintian/overrides/zovudevoziz", "-rw-r--r-- root/root"},
                          {"./usr/lib/systemd/system/zovudevoziz@.service", "-rw-r--r-- root/root"},
-                         {"./usr/share/man/man1/zovudevoziz.1.gz", "-rw-r--r-- root/root"},
-                         {"./usr/share/man/man1/zovudevoziz-headless.1.gz",
-                          "-rw-r--r-- root/root"}}));
-    EXPECT_EQ(ExecStart(ReadFile(dir_ / "data/usr/lib/systemd/system/zovudevoziz.service")),
-              "ExecStart=/usr/bin/zovudevoziz-headless --config /etc/zovudevoziz/config.ini");
+                         {"./usr/share/man/man1/zovudevoziz.1.gz", "-rw-r--r-- root/root"}}));
+    EXPECT_EQ(
+        ExecStart(ReadFile(dir_ / "data/usr/lib/systemd/system/zovudevoziz.service")),
+        "ExecStart=/usr/libexec/zovudevoziz/zovudevoziz --config /etc/zovudevoziz/config.ini");
     // dpkg keeps a changed config.ini across upgrades.
     EXPECT_EQ(ReadFile(dir_ / "control/conffiles"), "/etc/zovudevoziz/config.ini\n");
 }

@@ -24,5 +24,8 @@ std::string SourceDir() {
 std::string BinaryDir() {
     return ZV_BINARY_DIR;
 }
+std::string Program() {
+    return ZV_PROGRAM;
+}
 
 }  // namespace zv::test

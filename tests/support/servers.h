@@ -12,5 +12,7 @@ std::string ServerSetting(const char* name);
 // Root of the source tree and the build tree, for scripts and the built binary.
 std::string SourceDir();
 std::string BinaryDir();
+// The built program without the window.
+std::string Program();
 
 }  // namespace zv::test
