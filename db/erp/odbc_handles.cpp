@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "db/erp/odbc_check.h"
-#include "db/erp/odbc_site_text.h"
 #include "platform/error.h"
 
 namespace zv {
@@ -61,13 +60,20 @@ void OdbcConnection::ConnectionTimeout(int seconds) {
 }
 
 void OdbcConnection::Connect(std::string_view connectionString) {
-    const SQLRETURN rc = DriverConnect(dbc_, connectionString);
+    std::string text(connectionString);
+    SQLSMALLINT outLength = 0;
+    const SQLRETURN rc = SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                                          SQL_NTS, nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
     CheckOdbc(rc == SQL_NO_DATA ? SQL_ERROR : rc, SQL_HANDLE_DBC, dbc_);
     connected_ = true;
 }
 
 void OdbcConnection::CurrentCatalog(std::string_view name) {
-    CheckOdbc(SetCurrentCatalog(dbc_, name), SQL_HANDLE_DBC, dbc_);
+    std::string text(name);
+    CheckOdbc(
+        SQLSetConnectAttr(dbc_, SQL_ATTR_CURRENT_CATALOG, reinterpret_cast<SQLPOINTER>(text.data()),
+                          static_cast<SQLINTEGER>(text.size())),
+        SQL_HANDLE_DBC, dbc_);
 }
 
 OdbcStatement::OdbcStatement(const OdbcConnection& connection) {

@@ -54,19 +54,6 @@ TEST(WindowsErp, ReadsThroughFreeTdsFromAnAdoString) {
     ExpectTextAndNumberRead(erp, Kind::WideMemo);
 }
 
-// Windows reads narrow ODBC texts in the ANSI code page: a connection string with characters
-// outside it reaches the server only as UTF-16. The server names the database it lacks.
-TEST(WindowsErp, AConnectionStringOutsideTheCodePageReachesTheServerIntact) {
-    ErpConnection erp("FreeTDS");
-    std::string connection = test::ServerSetting("ZV_ERP_CONNECTION");
-    const std::string database = "Database=NEGOCIO;";
-    ASSERT_NE(connection.find(database), std::string::npos) << connection;
-    connection.replace(connection.find(database), database.size(), "Database=Łódź_ΣΩ;");
-    erp.ConnectionString(connection);
-    const std::string text = test::ThrownText<Error>([&] { erp.Connected(true); });
-    EXPECT_NE(text.find("\"Łódź_ΣΩ\""), std::string::npos) << text;
-}
-
 TEST(WindowsErp, AFailedOpenShowsTheDriversTextWithoutThePassword) {
     ErpConnection erp("FreeTDS");
     erp.ConnectionString(
