@@ -28,6 +28,23 @@ SERVICE_STATUS WaitFor(SC_HANDLE service, DWORD state) {
     return status;
 }
 
+// Starts the installed service `name`, stops it, and expects it stopped with `exitCode`.
+void ExpectStartedAndStoppedWith(SC_HANDLE manager, const std::wstring& name, DWORD exitCode) {
+    SC_HANDLE service =
+        ::OpenServiceW(manager, name.c_str(), SERVICE_START | SERVICE_STOP | SERVICE_QUERY_STATUS);
+    ASSERT_NE(service, nullptr);
+    ASSERT_TRUE(::StartServiceW(service, 0, nullptr)) << ::GetLastError();
+    EXPECT_EQ(WaitFor(service, SERVICE_RUNNING).dwCurrentState, SERVICE_RUNNING);
+
+    SERVICE_STATUS status{};
+    ASSERT_TRUE(::ControlService(service, SERVICE_CONTROL_STOP, &status)) << ::GetLastError();
+    status = WaitFor(service, SERVICE_STOPPED);
+    EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
+    EXPECT_EQ(status.dwWin32ExitCode, static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
+    EXPECT_EQ(status.dwServiceSpecificExitCode, exitCode);
+    ::CloseServiceHandle(service);
+}
+
 std::string Log() {
     std::ifstream in(ServiceLogPath(), std::ios::binary);
     std::ostringstream out;
@@ -50,20 +67,8 @@ TEST(WindowsService, InstalledStartedStoppedAsSigtermStopsAndUninstalled) {
 
     SC_HANDLE manager = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
     ASSERT_NE(manager, nullptr);
-    SC_HANDLE service =
-        ::OpenServiceW(manager, name.c_str(), SERVICE_START | SERVICE_STOP | SERVICE_QUERY_STATUS);
-    ASSERT_NE(service, nullptr);
-    ASSERT_TRUE(::StartServiceW(service, 0, nullptr)) << ::GetLastError();
-    EXPECT_EQ(WaitFor(service, SERVICE_RUNNING).dwCurrentState, SERVICE_RUNNING);
-
-    SERVICE_STATUS status{};
-    ASSERT_TRUE(::ControlService(service, SERVICE_CONTROL_STOP, &status)) << ::GetLastError();
-    status = WaitFor(service, SERVICE_STOPPED);
-    EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
     // The body's own result, as the service's exit code.
-    EXPECT_EQ(status.dwWin32ExitCode, static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
-    EXPECT_EQ(status.dwServiceSpecificExitCode, 7u);
-    ::CloseServiceHandle(service);
+    ExpectStartedAndStoppedWith(manager, name, 7);
 
     const std::string log = Log();
     const std::string utf8(name.begin(), name.end());
@@ -98,19 +103,7 @@ TEST(WindowsService, ABodyThatEndsTheProcessIsReportedStopped) {
     InstallService({name, L"", L"", {L"--run-as-service", name, L"--end-process"}, false});
     SC_HANDLE manager = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
     ASSERT_NE(manager, nullptr);
-    SC_HANDLE service =
-        ::OpenServiceW(manager, name.c_str(), SERVICE_START | SERVICE_STOP | SERVICE_QUERY_STATUS);
-    ASSERT_NE(service, nullptr);
-    ASSERT_TRUE(::StartServiceW(service, 0, nullptr)) << ::GetLastError();
-    EXPECT_EQ(WaitFor(service, SERVICE_RUNNING).dwCurrentState, SERVICE_RUNNING);
-
-    SERVICE_STATUS status{};
-    ASSERT_TRUE(::ControlService(service, SERVICE_CONTROL_STOP, &status)) << ::GetLastError();
-    status = WaitFor(service, SERVICE_STOPPED);
-    EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
-    EXPECT_EQ(status.dwWin32ExitCode, static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
-    EXPECT_EQ(status.dwServiceSpecificExitCode, 9u);
-    ::CloseServiceHandle(service);
+    ExpectStartedAndStoppedWith(manager, name, 9);
     ::CloseServiceHandle(manager);
     EXPECT_NE(Log().find(" service " + utf8 + " stopped, exit code 9\n"), std::string::npos)
         << Log();
