@@ -67,6 +67,8 @@ ClientLibrary::ClientLibrary(const std::string& path) : library_(Load(path)) {
     api_.optionsv = reinterpret_cast<decltype(api_.optionsv)>(library_.Symbol("mysql_optionsv"));
     api_.get_ssl_cipher =
         reinterpret_cast<decltype(api_.get_ssl_cipher)>(library_.Symbol("mysql_get_ssl_cipher"));
+    api_.get_infov =
+        reinterpret_cast<decltype(api_.get_infov)>(library_.Symbol("mariadb_get_infov"));
     api_.real_escape_string_quote = reinterpret_cast<decltype(api_.real_escape_string_quote)>(
         library_.Symbol("mysql_real_escape_string_quote"));
     if (api_.server_init(0, nullptr, nullptr) != 0)

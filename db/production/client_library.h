@@ -35,6 +35,7 @@ struct MysqlApi {
     // Optional: nullptr when the library lacks them; only the TLS modes that need them fail.
     decltype(&::mysql_optionsv) optionsv;
     decltype(&::mysql_get_ssl_cipher) get_ssl_cipher;
+    decltype(&::mariadb_get_infov) get_infov;
     // MySQL's own library from 5.7.6 on, which refuses mysql_real_escape_string while the
     // server's sql_mode holds NO_BACKSLASH_ESCAPES; nullptr in MariaDB's, which needs none.
     unsigned long (*real_escape_string_quote)(MYSQL*, char*, const char*, unsigned long,

@@ -16,6 +16,18 @@ std::string Lacks(const std::string& location, const std::string& what) {
            ", which the TLS mode of the production link needs";
 }
 
+// Whether the link runs over TLS. MariaDB's library answers that itself; the cipher's name says
+// so too, where the TLS library can name it (wine's Schannel cannot).
+bool Encrypted(const MysqlApi& api, MYSQL* mysql) {
+    unsigned int version = 0;
+    if (api.get_infov != nullptr &&
+        api.get_infov(mysql, MARIADB_CONNECTION_TLS_VERSION_ID, &version) == 0) {
+        return true;
+    }
+    const char* cipher = api.get_ssl_cipher(mysql);
+    return cipher != nullptr && *cipher != '\0';
+}
+
 }  // namespace
 
 void ApplyTls(const MysqlApi& api, MYSQL* mysql, const MysqlTls& tls, const std::string& location) {
@@ -51,8 +63,7 @@ void ApplyTls(const MysqlApi& api, MYSQL* mysql, const MysqlTls& tls, const std:
 void CheckTls(const MysqlApi& api, MYSQL* mysql, const MysqlTls& tls) {
     if (tls.mode < MysqlTlsMode::Required)
         return;
-    const char* cipher = api.get_ssl_cipher(mysql);
-    if (cipher == nullptr || *cipher == '\0') {
+    if (!Encrypted(api, mysql)) {
         throw SqlError(
             "SQL Error: TLS/SSL error: SSL is required, but the server does not "
             "support it",

@@ -2,7 +2,6 @@
 // the program, against the private MariaDB server.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -52,18 +51,12 @@ TEST(WindowsProduction, ConnectsAndReadsUtf8Text) {
     EXPECT_EQ(Answer(connection, "SELECT 'Łódź €'"), "Łódź €");
 }
 
-// Under wine, Schannel does not get TLS up with the private server; what must hold there too is
-// that a required TLS never falls back to a plain link.
-TEST(WindowsProduction, RequiredTlsIsTlsOrNoLinkAtAll) {
+// TLS through Schannel, as the server sees the link. (A CA of the site's own, for verify-ca,
+// wine's Schannel refuses: its chain engine takes no root store of the caller's.)
+TEST(WindowsProduction, RequiredTlsIsTls) {
     ProductionConnection connection(DefaultLibraryLocation(), Port());
     Configured(connection).Tls(MysqlTls{MysqlTlsMode::Required, ""});
-    try {
-        connection.Connected(true);
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("SSL"), std::string::npos) << e.what();
-        std::printf("required TLS through Schannel: %s\n", e.what());
-        return;
-    }
+    connection.Connected(true);
     EXPECT_NE(Answer(connection, "SHOW SESSION STATUS LIKE 'Ssl_cipher'", 1), "");
 }
 
