@@ -7,11 +7,11 @@ include(GNUInstallDirs)
 install(TARGETS zovudevoziz RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The service's program: the one without the window where both are built. Nobody runs it by
 # hand (zovudevoziz --headless does the same), so it stays off the PATH.
-if(TARGET zovudevoziz-headless)
-  set(ZV_SERVICE_DIR ${CMAKE_INSTALL_LIBEXECDIR}/zovudevoziz)
-  install(TARGETS zovudevoziz-headless RUNTIME DESTINATION ${ZV_SERVICE_DIR})
-else()
+if(ZV_SERVICE_TARGET STREQUAL zovudevoziz)
   set(ZV_SERVICE_DIR ${CMAKE_INSTALL_BINDIR})
+else()
+  set(ZV_SERVICE_DIR ${CMAKE_INSTALL_LIBEXECDIR}/zovudevoziz)
+  install(TARGETS ${ZV_SERVICE_TARGET} RUNTIME DESTINATION ${ZV_SERVICE_DIR})
 endif()
 
 # Debian ships manual pages gzipped, without name or time stamp in the header.

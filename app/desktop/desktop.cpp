@@ -4,7 +4,6 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 
 #include "app/desktop/error_box.h"
@@ -12,7 +11,6 @@
 #include "app/setup/error_text.h"
 #include "app/setup/options.h"
 #include "app/setup/site_config.h"
-#include "platform/process_end.h"
 #include "platform/termination.h"
 
 namespace zv::app {
@@ -60,13 +58,7 @@ Desktop::Desktop(const Options& options, const CodePage& ansi, std::string title
     QObject::connect(&grace_, &QTimer::timeout, &context_, [this] {
         if (!driver_.Busy())
             return;
-        WriteWarning(title_,
-                     "stopped while a server had not yet answered; what the running cycle wrote "
-                     "is rolled back");
-        std::fflush(nullptr);
-        // The worker waits in a call no thread can cut short; its connections close with the
-        // process, and the server rolls their transaction back.
-        EndProcessNow(control_.ExitCode(schedule_.ErrorsShown()));
+        LeaveWaitingCycle(title_, control_.ExitCode(schedule_.ErrorsShown()));
     });
     driver_.Configure([this] {
         configured_ = true;

@@ -91,16 +91,19 @@ int RunHeadless(const Options& options, const CodePage& ansi, const std::string&
         mailbox.RunUntil(std::min(grace, Clock::now() + milliseconds(20)));
     mailbox.RunUntil(Clock::now());
     const int status = control.ExitCode(schedule.ErrorsShown());
-    if (driver.Busy()) {
-        WriteWarning(title,
-                     "stopped while a server had not yet answered; what the running cycle wrote "
-                     "is rolled back");
-        std::fflush(nullptr);
-        // The worker waits in a call that no thread can cut short; its connections close with
-        // the process, and the server rolls their transaction back.
-        EndProcessNow(status);
-    }
+    if (driver.Busy())
+        LeaveWaitingCycle(title, status);
     return status;
+}
+
+void LeaveWaitingCycle(const std::string& title, int status) {
+    WriteWarning(title,
+                 "stopped while a server had not yet answered; what the running cycle wrote is "
+                 "rolled back");
+    std::fflush(nullptr);
+    // The worker waits in a call that no thread can cut short; its connections close with the
+    // process, and the server rolls their transaction back.
+    EndProcessNow(status);
 }
 
 }  // namespace zv::app
