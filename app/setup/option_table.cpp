@@ -53,6 +53,29 @@ const std::array kOptions = {
         .apply = Act<O::Action::DryRun>,
     },
     OptionSpec{
+        .name = "--print-grants",
+        .kind = ValueKind::Flag,
+        .help = "print the GRANT statements the production account needs, and the SELECT "
+                "rights the ERP login needs in SQL Server's syntax, and end",
+        .group = OptionGroup::OneShot,
+        .apply = Act<O::Action::PrintGrants>,
+    },
+    OptionSpec{
+        .name = "--grants-for",
+        .kind = ValueKind::Text,
+        .valueName = "USER@HOST",
+        .help = "with --print-grants, the production account to grant to (default: the user of "
+                "config.ini at any host, '%'); the host follows the last @",
+        .onlyWith = "--print-grants",
+        .apply =
+            [](O& o, const V& v) {
+                if (v.text.starts_with('@'))
+                    throw OptionError("option '--grants-for' needs USER@HOST, not '" + v.text +
+                                      "'");
+                o.grantsFor = v.text;
+            },
+    },
+    OptionSpec{
         .name = "--metrics-file",
         .kind = ValueKind::Path,
         .valueName = "PATH",

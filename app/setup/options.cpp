@@ -191,7 +191,8 @@ An option's value follows it or an equals sign (--interval=500).
 Exit status: 0 after a close or a stop signal, 1 when the program could not start,
 2 for a bad option, 3 when --cycles ran out and an error was reported.
 --check: 0 when every check passed, 3 otherwise. --dry-run: 0 when the cycle ran to
-its end (and was rolled back), 3 when it failed. Both: 2 for a bad option.
+its end (and was rolled back), 3 when it failed. --print-grants: 0, 1 when config.ini
+could not be read. All: 2 for a bad option.
 --install-service, --uninstall-service: 0 when done, 1 when refused, 2 for a bad option.
 )";
 }

@@ -71,6 +71,10 @@ constexpr auto kNeeds =
 
 }  // namespace
 
+std::span<const Need> LeaseNeeds() {
+    return kNeeds;
+}
+
 Lease::Lease(ProductionConnection& connection, std::string name, std::string holder, int seconds)
     : connection_(connection),
       name_(std::move(name)),

@@ -313,13 +313,7 @@ Account ReadAccount(MysqlSession& session) {
     return account;
 }
 
-Rights RightsOn(const Account& account, std::string_view database, std::string_view table,
-                std::span<const Need> needs, std::span<const std::string> tableColumns) {
-    struct Wanted {
-        std::string_view privilege;
-        std::vector<std::string> columns;
-        bool whole = false;  // every column of the table
-    };
+std::vector<Wanted> WantedOn(std::span<const Need> needs, std::string_view table) {
     std::vector<Wanted> wanted;
     for (const Need& need : needs) {
         if (need.table != table)
@@ -338,9 +332,14 @@ Rights RightsOn(const Account& account, std::string_view database, std::string_v
     std::ranges::stable_sort(wanted, {}, [&](const Wanted& w) {
         return std::ranges::find(kOrder, w.privilege) - std::ranges::begin(kOrder);
     });
+    return wanted;
+}
+
+Rights RightsOn(const Account& account, std::string_view database, std::string_view table,
+                std::span<const Need> needs, std::span<const std::string> tableColumns) {
     Rights rights;
     const std::vector<std::string> every(tableColumns.begin(), tableColumns.end());
-    for (const Wanted& w : wanted) {
+    for (const Wanted& w : WantedOn(needs, table)) {
         const bool holds =
             Holds(account.grants, database, table, w.privilege, w.whole ? every : w.columns);
         (holds ? rights.held : rights.lacking).emplace_back(w.privilege);

@@ -117,6 +117,17 @@ TEST(Options, TakesTheOneShotRunsAndTheMetricsFile) {
                   Parse({"--dry-run", "--check"});
               }),
               "options '--check' and '--dry-run' exclude each other");
+    const Options grants = Parse({"--grants-for=zv@10.0.%", "--print-grants"});
+    EXPECT_EQ(grants.action, Options::Action::PrintGrants);
+    EXPECT_EQ(grants.grantsFor, "zv@10.0.%");
+    EXPECT_EQ(zv::test::ThrownText<OptionError>([] {
+                  Parse({"--grants-for", "zv@%"});
+              }),
+              "option '--grants-for' goes only with '--print-grants'");
+    EXPECT_EQ(zv::test::ThrownText<OptionError>([] {
+                  Parse({"--print-grants", "--dry-run"});
+              }),
+              "options '--dry-run' and '--print-grants' exclude each other");
     EXPECT_EQ(zv::test::ThrownText<OptionError>([] {
                   Parse({"--check", "--cycles", "3"});
               }),
@@ -189,6 +200,8 @@ TEST(Options, RefusesABadCommandLineInOneLine) {
         {"--check=yes"},
         {"--metrics-file"},
         {"--metrics-file="},
+        {"--print-grants", "--grants-for", "@host"},
+        {"--print-grants", "--interval", "5"},
     };
     for (const auto& args : bad) {
         std::string line;
