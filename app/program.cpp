@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/commands/dry_run_command.h"
+#include "app/commands/explain_command.h"
 #include "app/commands/print_grants_command.h"
 #include "app/commands/site_check_command.h"
 #include "app/run/headless.h"
@@ -60,8 +61,8 @@ int RunReported(const Options& options, const std::string& program,
     }
 }
 
-// --check, --dry-run and --print-grants: once, without an event loop or a window; returns the exit
-// status.
+// --check, --dry-run, --print-grants and --explain: once, without an event loop or a window;
+// returns the exit status.
 int RunOnce(const Options& options, const std::string& program) {
     std::unique_ptr<CodePage> ansi;
     try {
@@ -75,6 +76,8 @@ int RunOnce(const Options& options, const std::string& program) {
             return RunSiteCheck(options, *ansi, stdout);
         if (options.action == Options::Action::PrintGrants)
             return RunPrintGrants(options, *ansi, program, stdout, stderr);
+        if (options.action == Options::Action::Explain)
+            return RunExplain(options, *ansi, program, stdout, stderr);
         return RunDryRun(options, *ansi, program, stdout, stderr);
     } catch (const std::exception& e) {
         Print(stderr, program + ": " + e.what() + "\n");
@@ -104,7 +107,8 @@ int Main(int argc, char** argv, const DesktopRun& desktop) {
         return 0;
     }
     if (options.action == Options::Action::Check || options.action == Options::Action::DryRun ||
-        options.action == Options::Action::PrintGrants)
+        options.action == Options::Action::PrintGrants ||
+        options.action == Options::Action::Explain)
         return RunOnce(options, program);
 
     if (options.action == Options::Action::InstallService ||

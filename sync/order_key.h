@@ -22,4 +22,12 @@ std::optional<OrderKey> ParseOrderKey(std::string_view text);
 // The key as ParseOrderKey reads it.
 std::string OrderKeyText(const OrderKey& key);
 
+// `keyText` with the blanks that end its text cells left out: a fixed-width ERP code keeps them
+// on its way into production, and the servers compare without them.
+std::string KeyTextUnpadded(std::string_view keyText);
+
+// Whether `keyText` (as KeyText writes an order's key, or a line's) names `key` or one of its
+// lines, the blanks that end text cells aside; for a line, its number goes to `line`.
+bool NamesOrder(std::string_view keyText, const OrderKey& key, std::string* line = nullptr);
+
 }  // namespace zv

@@ -76,6 +76,26 @@ const std::array kOptions = {
             },
     },
     OptionSpec{
+        .name = "--explain",
+        .kind = ValueKind::Text,
+        .valueName = "ORDER",
+        .help = "tell where the order ORDER stands, COMPANY/SERIES/YEAR/NUMBER as the ERP keys "
+                "it (1/A/2024/1234), and what the next cycle would do with it; write nothing, "
+                "and end",
+        .group = OptionGroup::OneShot,
+        .apply =
+            [](O& o, const V& v) {
+                o.explainOrder = ParseOrderKey(v.text);
+                if (!o.explainOrder) {
+                    throw OptionError(
+                        "option '--explain' needs an order as COMPANY/SERIES/YEAR/NUMBER, such "
+                        "as 1/A/2024/1234, not '" +
+                        v.text + "'");
+                }
+                o.action = O::Action::Explain;
+            },
+    },
+    OptionSpec{
         .name = "--metrics-file",
         .kind = ValueKind::Path,
         .valueName = "PATH",

@@ -192,7 +192,9 @@ Exit status: 0 after a close or a stop signal, 1 when the program could not star
 2 for a bad option, 3 when --cycles ran out and an error was reported.
 --check: 0 when every check passed, 3 otherwise. --dry-run: 0 when the cycle ran to
 its end (and was rolled back), 3 when it failed. --print-grants: 0, 1 when config.ini
-could not be read. All: 2 for a bad option.
+could not be read. --explain: 0 when the order was found and told, 4 when neither
+database has it, 3 when a server could not be read, 1 when config.ini could not be
+read. All: 2 for a bad option.
 --install-service, --uninstall-service: 0 when done, 1 when refused, 2 for a bad option.
 )";
 }

@@ -117,6 +117,17 @@ TEST(Options, TakesTheOneShotRunsAndTheMetricsFile) {
                   Parse({"--dry-run", "--check"});
               }),
               "options '--check' and '--dry-run' exclude each other");
+    const Options explain = Parse({"--explain", "E1/A/2026/1001", "--verbose"});
+    EXPECT_EQ(explain.action, Options::Action::Explain);
+    ASSERT_TRUE(explain.explainOrder);
+    EXPECT_EQ(OrderKeyText(*explain.explainOrder), "E1/A/2026/1001");
+    EXPECT_EQ(zv::test::ThrownText<OptionError>([] { Parse({"--explain=E1/A/2026"}); }),
+              "option '--explain' needs an order as COMPANY/SERIES/YEAR/NUMBER, such as "
+              "1/A/2024/1234, not 'E1/A/2026'");
+    EXPECT_EQ(zv::test::ThrownText<OptionError>([] {
+                  Parse({"--explain", "E1/A/2026/1", "--cycles=1"});
+              }),
+              "option '--cycles' does not go with '--explain', which runs once and ends");
     const Options grants = Parse({"--grants-for=zv@10.0.%", "--print-grants"});
     EXPECT_EQ(grants.action, Options::Action::PrintGrants);
     EXPECT_EQ(grants.grantsFor, "zv@10.0.%");
