@@ -31,7 +31,7 @@ void CheckRights(Site& site) {
             site.findings.Fail(subject, account.grantee + " lacks " + Listed(rights.lacking) +
                                             ", which every cycle uses; on the server: GRANT " +
                                             Listed(rights.lacking, ", ") + " ON " + database + "." +
-                                            std::string(table) + " TO " + account.grantee);
+                                            std::string(table) + " TO " + account.inStatement);
         }
     } catch (const std::exception& e) {
         site.findings.Fail("rights",

@@ -165,7 +165,7 @@ void Lease::Look(LockProbe& probe) {
         probe.text = account.grantee + " lacks " + Listed(rights.lacking) +
                      ", which every cycle on a cluster uses; on the server: GRANT " +
                      Listed(rights.lacking, ", ") + " ON " + ProductionConnection::kDatabase + "." +
-                     kLeaseTable + " TO " + account.grantee;
+                     kLeaseTable + " TO " + account.inStatement;
         return;
     }
     probe.passed = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "db/production/grant_text.h"
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
 #include "db/text.h"
@@ -246,7 +247,12 @@ Account ReadAccount(MysqlSession& session) {
         const auto result = session.StoreResult();
         if (!result || !result->HasRow())
             throw Error("Can not open a Resultset");
-        account.grantee = Grantee(Cell(*result, 0));
+        const std::string current = Cell(*result, 0);
+        account.grantee = Grantee(current);
+        const std::size_t at = current.rfind('@');
+        account.inStatement = at == std::string::npos
+                                  ? AccountName(current, "%")
+                                  : AccountName(current.substr(0, at), current.substr(at + 1));
     }
 
     const std::string grantee = session.Quoted(account.grantee);

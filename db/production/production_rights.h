@@ -41,6 +41,7 @@ bool Holds(std::span<const Grant> grants, std::string_view database, std::string
 // The account of the session and what it may do.
 struct Account {
     std::string grantee;        // 'user'@'host', as the server matched the login
+    std::string inStatement;    // the same, quoted for a statement: a quote in a name doubled
     std::vector<Grant> grants;  // its own and those of its enabled roles, nested ones included
 };
 

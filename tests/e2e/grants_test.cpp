@@ -100,6 +100,8 @@ TEST_F(GrantsTest, AnAccountMadeFromThePrintedGrantsPassesTheCheckAndOneLessIsNa
                 told = line;
         }
         EXPECT_NE(told.find(" lacks "), std::string::npos) << check.out;
+        // The statement it gives carries the name quoted.
+        EXPECT_TRUE(told.ends_with(" ON manufab." + table + " TO " + quoted)) << told;
         // Only that table's lines fail.
         for (const std::string& line : Lines(check.out)) {
             if (line.starts_with("FAILED")) {
