@@ -3,6 +3,7 @@
 #include "db/production/production_rights.h"
 
 #include "db/production/grant_text.h"
+#include "db/production/lease.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,18 @@ TEST(GrantStatement, ReadsBackAsHoldingWhatTheNeedsAsk) {
     EXPECT_FALSE(Holds(grants, "manufab", "t`1", "SELECT", {}));
     EXPECT_FALSE(Holds(grants, "manufab", "other", "SELECT", {}));
     EXPECT_EQ(GrantStatement({}, "manufab", "other", "'u'@'%'"), "");
+}
+
+// The lease's statement, which no cycle on a single server checks: what it grants is all the
+// lease's statements ask.
+TEST(GrantStatement, TheLeasesGivesEverythingTheLeaseAsks) {
+    const std::string statement = GrantStatement(WantedOn(LeaseNeeds(), kLeaseTable), "manufab",
+                                                 kLeaseTable, AccountName("zv", "%"));
+    Account account;
+    account.grants = ParseGrantLine(statement).grants;
+    const Rights rights = RightsOn(account, "manufab", kLeaseTable, LeaseNeeds(), {});
+    EXPECT_EQ(rights.lacking, std::vector<std::string>{}) << statement;
+    EXPECT_EQ(rights.held, (std::vector<std::string>{"SELECT", "INSERT", "UPDATE"}));
 }
 
 TEST(AccountName, NoNameEndsItsQuoteOrItsLine) {
