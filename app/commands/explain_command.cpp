@@ -8,6 +8,7 @@
 #include "app/setup/site_config.h"
 #include "app/setup/site_links.h"
 #include "db/production/sql_literal.h"
+#include "db/text.h"
 #include "platform/error.h"
 #include "sync/cycle.h"
 #include "sync/cycle_keys.h"
@@ -19,17 +20,6 @@ namespace {
 
 std::string Amount(const std::optional<double>& value) {
     return value ? FloatLiteral(*value) : "NULL";
-}
-
-// "1, 2 and 3".
-std::string Listed(const std::vector<std::string>& items) {
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == items.size() ? " and " : ", ";
-        text += items[i];
-    }
-    return text;
 }
 
 std::string LineWord(std::size_t n) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/setup/options.h"
+#include "db/text.h"
 
 namespace zv::app {
 
@@ -309,17 +310,6 @@ const std::array kOptions = {
     },
 };
 
-// "a, b or c".
-std::string Alternatives(const std::vector<std::string>& names) {
-    std::string list;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0)
-            list += i + 1 == names.size() ? " or " : ", ";
-        list += names[i];
-    }
-    return list;
-}
-
 constexpr std::size_t kHelpColumn = 25;
 constexpr std::size_t kHelpWidth = 94;
 
@@ -367,7 +357,7 @@ std::string OptionHelp() {
             head += " " + std::string(option.valueName);
         std::string help(option.help);
         if (option.choices)
-            help += ": " + Alternatives(option.choices());
+            help += ": " + Listed(option.choices(), " or ");
         if (option.shown) {
             help += " (default " + option.shown(defaults);
             if (option.kind == ValueKind::Seconds)

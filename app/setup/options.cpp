@@ -35,11 +35,8 @@ OptionValue Read(const OptionSpec& option, std::string text) {
             const std::vector<std::string> choices = option.choices();
             const auto at = std::ranges::find(choices, value.text);
             if (at == choices.end()) {
-                std::string list;
-                for (const std::string& choice : choices)
-                    list += (list.empty() ? "" : ", ") + choice;
-                throw OptionError("option '" + name + "' needs one of " + list + ", not '" +
-                                  value.text + "'");
+                throw OptionError("option '" + name + "' needs one of " + Listed(choices, ", ") +
+                                  ", not '" + value.text + "'");
             }
             value.number = at - choices.begin();
             break;
