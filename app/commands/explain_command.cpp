@@ -12,6 +12,7 @@
 #include "platform/error.h"
 #include "sync/cycle.h"
 #include "sync/cycle_keys.h"
+#include "sync/key_text.h"
 #include "sync/order_lookup.h"
 
 namespace zv::app {
@@ -131,22 +132,25 @@ std::vector<std::string> NextCycle(const CycleKeys& keys, const OrderKey& key,
         told.push_back("stage the order in pedidostmp");
     else if (unstaged)
         told.push_back("take the order out of pedidostmp");
-    // The order's articles, by the codes its lines name.
+    // The order's articles, by the company and the codes its lines name.
+    std::vector<std::string> articles;
     for (const ErpOrderLine& line : erp.lines) {
-        const std::string article = "'" + line.article + "')";
-        const auto ofLine = [&](const std::string& k) {
-            return KeyTextUnpadded(k).ends_with(", " + KeyTextUnpadded(article));
-        };
+        const KeyCell cells[] = {{key.company, true}, {line.article, true}};
+        const std::string article = KeyTextUnpadded(KeyText(cells));
+        const auto ofLine = [&](const std::string& k) { return KeyTextUnpadded(k) == article; };
+        std::string step;
         if (std::ranges::any_of(keys.articles, ofLine))
-            told.push_back("add the article " + line.article + " to articulos");
+            step = "add the article " + OneLine(line.article) + " to articulos";
         else if (std::ranges::any_of(keys.descriptions, ofLine))
-            told.push_back("change the description of the article " + line.article);
+            step = "change the description of the article " + OneLine(line.article);
+        if (!step.empty() && std::ranges::find(articles, step) == articles.end())
+            articles.push_back(step);
     }
+    told.insert(told.end(), articles.begin(), articles.end());
     if (names(keys.orders))
         told.push_back("add the order to pedidos");
     if (const auto added = lines(keys.orderLines); !added.empty())
         told.push_back("add " + LineWord(added.size()) + Listed(added) + " to lineaspedidos");
-    told.erase(std::unique(told.begin(), told.end()), told.end());
     return told;
 }
 

@@ -63,15 +63,17 @@ TEST_F(ExplainTest, TellsAnOrdersRoadBeforeAndAfterACycleAndWritesNothing) {
               }));
     EXPECT_EQ(Tables(), before);
 
-    // After a cycle, one line served whole: the order stays as it was copied.
+    // After a cycle, one line served whole, the customer renamed and an article described anew:
+    // the order and its lines stay as they were copied.
     ASSERT_EQ(RunCycles(1).exitCode, 0);
     erp.Run("UPDATE ComPedCli SET servidos = cantidad WHERE codped = 1001 AND linped = 2");
     erp.Run("UPDATE cabpedcli SET nomcli = 'Otro nombre' WHERE codped = 1001");
+    erp.Run("UPDATE articulos SET desart = 'Tornillo M8 inox' WHERE codart = 'TOR-M8'");
     const auto copied = Tables();
     run = Explain("E1/A/2026/1001");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const auto lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 15u) << run.out;
+    ASSERT_EQ(lines.size(), 17u) << run.out;
     EXPECT_EQ(lines[1],
               "ERP: 2 lines in ComPedCli, 1 pending as a cycle reads them; header in "
               "cabpedcli (customer Otro nombre)");
@@ -89,8 +91,10 @@ TEST_F(ExplainTest, TellsAnOrdersRoadBeforeAndAfterACycleAndWritesNothing) {
         << lines[8];
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 11, lines.end()),
               (std::vector<std::string>{
+                  "  would write line 1 anew in pedidospendientes, as the ERP changed them",
                   "  would take line 2 out of pedidospendientes",
                   "  would write the order anew in pedidostmp, as the ERP changed its header",
+                  "  would change the description of the article TOR-M8",
                   "  the order is already in pedidos: a cycle never changes an existing order",
                   "  lines already in lineaspedidos are never changed",
               }))
