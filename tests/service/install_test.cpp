@@ -68,6 +68,20 @@ struct Layout {
     std::string configDir;
 };
 
+// Files installed as they are: where they land under the prefix, and their source.
+const std::map<std::string, std::string> kShippedFiles = {
+    {"share/doc/zovudevoziz/README.md", "README.md"},
+    {"share/doc/zovudevoziz/operating.md", "doc/operating.md"},
+    {"share/doc/zovudevoziz/migrating.md", "doc/migrating.md"},
+    {"share/doc/zovudevoziz/windows.md", "doc/windows.md"},
+    {"share/doc/zovudevoziz/developing.md", "doc/developing.md"},
+    {"share/doc/zovudevoziz/performance.md", "doc/performance.md"},
+    {"share/doc/zovudevoziz/dataflow.svg", "doc/dataflow.svg"},
+    {"share/doc/zovudevoziz/main_window.png", "doc/main_window.png"},
+    {"share/zovudevoziz/production.sql", "dist/sql/production.sql"},
+    {"share/zovudevoziz/lease.sql", "dist/sql/lease.sql"},
+};
+
 TEST(InstallTest, PutsEveryFileInItsPlaceWithItsMode) {
     const TempDir tmp("zv-install");
     const std::string own = (tmp / "own").string();
@@ -238,24 +252,19 @@ TEST_F(PackageTest, HoldsTheFilesForUsrAndEtc) {
         if (mode[0] != 'd')
             modes[path] = mode + " " + owner;
     }
-    EXPECT_EQ(modes, (std::map<std::string, std::string>{
-                         {"./etc/zovudevoziz/config.ini", "-rw------- root/root"},
-                         {"./usr/bin/zovudevoziz", "-rwxr-xr-x root/root"},
-                         {"./usr/libexec/zovudevoziz/zovudevoziz", "-rwxr-xr-x root/root"},
-                         {"./usr/lib/systemd/system/zovudevoziz.service", "-rw-r--r-- root/root"},
-                         {"./usr/share/doc/zovudevoziz/changelog.gz", "-rw-r--r-- root/root"},
-                         {"./usr/share/doc/zovudevoziz/copyright", "-rw-r--r-- root/root"},
-                         {"./usr/share/doc/zovudevoziz/README.md", "-rw-r--r-- root/root"},
-                         {"./usr/share/doc/zovudevoziz/operating.md", "-rw-r--r-- root/root"},
-                         {"./usr/share/doc/zovudevoziz/migrating.md", "-rw-r--r-- root/root"},
-                         {"./usr/share/doc/zovudevoziz/windows.md", "-rw-r--r-- root/root"},
-                         {"./usr/share/doc/zovudevoziz/developing.md", "-rw-r--r-- root/root"},
-                         {"./usr/share/doc/zovudevoziz/performance.md", "-rw-r--r-- root/root"},
-                         {"./usr/share/doc/zovudevoziz/dataflow.svg", "-rw-r--r-- root/root"},
-                         {"./usr/share/doc/zovudevoziz/main_window.png", "-rw-r--r-- root/root"},
-                         {"./usr/share/lintian/overrides/zovudevoziz", "-rw-r--r-- root/root"},
-                         {"./usr/lib/systemd/system/zovudevoziz@.service", "-rw-r--r-- root/root"},
-                         {"./usr/share/man/man1/zovudevoziz.1.gz", "-rw-r--r-- root/root"}}));
+    std::map<std::string, std::string> expected = {
+        {"./etc/zovudevoziz/config.ini", "-rw------- root/root"},
+        {"./usr/bin/zovudevoziz", "-rwxr-xr-x root/root"},
+        {"./usr/libexec/zovudevoziz/zovudevoziz", "-rwxr-xr-x root/root"},
+        {"./usr/lib/systemd/system/zovudevoziz.service", "-rw-r--r-- root/root"},
+        {"./usr/share/doc/zovudevoziz/changelog.gz", "-rw-r--r-- root/root"},
+        {"./usr/share/doc/zovudevoziz/copyright", "-rw-r--r-- root/root"},
+        {"./usr/share/lintian/overrides/zovudevoziz", "-rw-r--r-- root/root"},
+        {"./usr/lib/systemd/system/zovudevoziz@.service", "-rw-r--r-- root/root"},
+        {"./usr/share/man/man1/zovudevoziz.1.gz", "-rw-r--r-- root/root"}};
+    for (const auto& [installed, source] : kShippedFiles)
+        expected["./usr/" + installed] = "-rw-r--r-- root/root";
+    EXPECT_EQ(modes, expected);
     EXPECT_EQ(
         ExecStart(ReadFile(dir_ / "data/usr/lib/systemd/system/zovudevoziz.service")),
         "ExecStart=/usr/libexec/zovudevoziz/zovudevoziz --config /etc/zovudevoziz/config.ini");
