@@ -53,8 +53,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/doc/operatin
               ${PROJECT_SOURCE_DIR}/doc/developing.md ${PROJECT_SOURCE_DIR}/doc/performance.md
               ${PROJECT_SOURCE_DIR}/doc/dataflow.svg ${PROJECT_SOURCE_DIR}/doc/main_window.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zovudevoziz)
-# The tables the program expects and the lease table of a cluster, as a site creates them.
+# The tables the program expects and the lease table of a cluster, as a site creates them; the
+# Prometheus alert rules on the metrics it writes.
 install(FILES ${PROJECT_SOURCE_DIR}/dist/sql/production.sql ${PROJECT_SOURCE_DIR}/dist/sql/lease.sql
+              ${PROJECT_SOURCE_DIR}/dist/prometheus/zovudevoziz.rules.yml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/zovudevoziz)
 # config.ini is 0600 on purpose; the override says why.
 install(FILES ${PROJECT_SOURCE_DIR}/dist/debian/lintian-overrides

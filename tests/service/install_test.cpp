@@ -80,6 +80,7 @@ const std::map<std::string, std::string> kShippedFiles = {
     {"share/doc/zovudevoziz/main_window.png", "doc/main_window.png"},
     {"share/zovudevoziz/production.sql", "dist/sql/production.sql"},
     {"share/zovudevoziz/lease.sql", "dist/sql/lease.sql"},
+    {"share/zovudevoziz/zovudevoziz.rules.yml", "dist/prometheus/zovudevoziz.rules.yml"},
 };
 
 TEST(InstallTest, PutsEveryFileInItsPlaceWithItsMode) {
