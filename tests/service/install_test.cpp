@@ -136,6 +136,12 @@ TEST(InstallTest, PutsEveryFileInItsPlaceWithItsMode) {
         EXPECT_EQ(Mode(manual), "-rw-r--r--");
         EXPECT_EQ(Command({"gzip", "-dc", manual.string()}).out,
                   ReadFile(SourceDir() + "/man/zovudevoziz.1"));
+        // The manual's pages, the schema a site creates and the alert rules, as in the source.
+        for (const auto& [installed, source] : kShippedFiles) {
+            SCOPED_TRACE(installed);
+            EXPECT_EQ(Mode(root / installed), "-rw-r--r--");
+            EXPECT_EQ(ReadFile(root / installed), ReadFile(SourceDir() + "/" + source));
+        }
     }
 }
 
