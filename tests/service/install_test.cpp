@@ -112,6 +112,8 @@ TEST(InstallTest, PutsEveryFileInItsPlaceWithItsMode) {
         const auto libraries = Command({"ldd", headless.string()});
         EXPECT_EQ(libraries.exitCode, 0) << libraries.err;
         EXPECT_EQ(libraries.out.find("libQt"), std::string::npos) << libraries.out;
+        // The C++ runtime is the system's, shared, as Debian wants: no private copy.
+        EXPECT_NE(libraries.out.find("libstdc++.so.6"), std::string::npos) << libraries.out;
 
         // The password's file: nobody but its owner may read it.
         const fs::path config = layout.destdir + layout.configDir + "/config.ini";
