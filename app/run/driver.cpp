@@ -131,6 +131,9 @@ void Driver::Wake() {
 // A beat says that cycles happen: none runs and the next one is scheduled, or the running one
 // got on lately (within the deadlines of its calls, when all have one).
 bool Driver::Healthy(Clock::time_point now) const {
+    // The service manager hears from the configuration step's end on.
+    if (!configured_)
+        return false;
     if (!InFlight())
         return true;
     if (rules_.stuckAfter.count() > 0)
@@ -141,8 +144,6 @@ bool Driver::Healthy(Clock::time_point now) const {
 void Driver::Stop(StopBy by) {
     if (ended_)
         return;
-    if (!memory_.ending)
-        service_.Stopping();
     RunEvent event{RunEvent::Kind::StopAsked};
     event.signalled = by == StopBy::Signal;
     Heard(event);
@@ -220,6 +221,10 @@ void Driver::Act(const RunStep& step) {
     }
     if (!step.end)
         return;
+    if (!stopping_) {
+        stopping_ = true;
+        service_.Stopping();
+    }
     if (!InFlight()) {
         ended_ = true;
         front_.End(memory_.status);
@@ -233,9 +238,10 @@ void Driver::Publish() {
     front_.Show(state_);
     for (CycleListener* listener : listeners_)
         listener->StateChanged(state_);
-    // Steps of a running cycle change the window, not the line a service manager shows.
+    // Steps of a running cycle change the window, not the line a service manager shows, which
+    // hears from the configuration step's end on.
     std::string status = StatusLine(state_);
-    if (status != status_) {
+    if (configured_ && status != status_) {
         status_ = std::move(status);
         service_.Status(status_);
     }

@@ -73,6 +73,7 @@ class Driver {
     Job inFlight_ = Job::None;
     bool configured_ = false;  // the configuration step ended, however
     bool failOver_ = false;    // the next cycle starts on the next host
+    bool stopping_ = false;    // the service manager heard that the program stops
     bool ended_ = false;       // End or Abandon was called
     FrontEnd::Clock::time_point startedAt_{};
     std::optional<FrontEnd::Clock::time_point> graceEnds_;  // a running job is left behind then
