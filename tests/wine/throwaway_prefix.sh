@@ -48,7 +48,9 @@ within() {
 new_prefix() {
     local dir=$1 windows
     mkdir -p "$dir"
-    cp -a "$ZV_WINE_TEMPLATE"/*.reg "$ZV_WINE_TEMPLATE/dosdevices" "$dir/"
+    # .update-timestamp too: without it wine would update the prefix first, 10 s more.
+    cp -a "$ZV_WINE_TEMPLATE"/*.reg "$ZV_WINE_TEMPLATE"/.update-timestamp \
+        "$ZV_WINE_TEMPLATE/dosdevices" "$dir/"
     (cd "$ZV_WINE_TEMPLATE" && find drive_c -type d) | (cd "$dir" && xargs mkdir -p)
     windows=$ZV_WINE_TEMPLATE/drive_c/windows
     (cd "$ZV_WINE_TEMPLATE" && find drive_c -type f ! -path 'drive_c/windows/system32/*' \
