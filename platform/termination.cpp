@@ -72,7 +72,7 @@ TerminationSignals::~TerminationSignals() {
     ::close(writeFd_);
 }
 
-bool TerminationSignals::WaitForStop(std::chrono::milliseconds timeout) {
+bool TerminationSignals::Wait(std::chrono::milliseconds timeout) {
     // A year stands for "for ever" and keeps the deadline clear of overflow.
     const auto deadline =
         std::chrono::steady_clock::now() +
@@ -95,18 +95,24 @@ void TerminationSignals::Request() {
     [[maybe_unused]] ssize_t n = ::write(writeFd_, &byte, 1);
 }
 
+// A zero byte: no signal has that number.
+void TerminationSignals::Wake() {
+    const char byte = 0;
+    [[maybe_unused]] ssize_t n = ::write(writeFd_, &byte, 1);
+}
+
 bool TerminationSignals::Drain() {
-    bool any = false;
+    bool stop = false;
     char buffer[64];
     for (;;) {
         const ssize_t n = ::read(readFd_, buffer, sizeof buffer);
         if (n > 0) {
-            any = true;
+            stop = stop || std::any_of(buffer, buffer + n, [](char byte) { return byte != 0; });
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        return any;
+        return stop;
     }
 }
 

@@ -28,13 +28,17 @@ class TerminationSignals {
         return readFd_;
     }
 #endif
-    // Waits until a stop is requested or `timeout` passes; true when one is pending. Leaves it
-    // pending: Drain takes it.
-    bool WaitForStop(std::chrono::milliseconds timeout);
-    // Takes the pending stop requests; true when one had arrived since the last call.
+    // Waits until a stop is requested, Wake is called, or `timeout` passes; true when either
+    // came. Leaves it pending: Drain takes it.
+    bool Wait(std::chrono::milliseconds timeout);
+    // Takes the pending stop requests and wakes; true when a stop had arrived since the last
+    // call.
     bool Drain();
     // Asks for a stop as a signal does: from another thread or a service's control handler.
     void Request();
+    // Ends a Wait without asking for a stop, from any thread: the loop that waits for stop
+    // requests waits for its own work with them.
+    void Wake();
     // The program ends once this goes: stop signals are ignored from then on instead of getting
     // their previous handlers back, so that a late one (a second Ctrl-C, the process-group
     // signal a supervisor sends after the direct one) cannot change the exit status.
@@ -45,6 +49,7 @@ class TerminationSignals {
   private:
 #ifdef _WIN32
     void* event_ = nullptr;  // a manual-reset event, set while a stop is pending
+    void* wake_ = nullptr;   // a manual-reset event, set by Wake until Drain
 #else
     int readFd_ = -1;
     int writeFd_ = -1;

@@ -55,9 +55,14 @@ TerminationSignals::TerminationSignals() {
         throw Error("Signal handling is already installed");
     }
     event_ = event;
-    if (!lingering.load() && !::SetConsoleCtrlHandler(OnControl, TRUE)) {
+    wake_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (wake_ == nullptr || (!lingering.load() && !::SetConsoleCtrlHandler(OnControl, TRUE))) {
+        const DWORD error = ::GetLastError();
         liveEvent.store(nullptr);
         ::CloseHandle(event);
+        if (wake_ != nullptr)
+            ::CloseHandle(static_cast<HANDLE>(wake_));
+        ::SetLastError(error);
         Fail();
     }
 }
@@ -70,16 +75,20 @@ TerminationSignals::~TerminationSignals() {
     else if (!lingering.load())
         ::SetConsoleCtrlHandler(OnControl, FALSE);
     ::CloseHandle(static_cast<HANDLE>(event_));
+    ::CloseHandle(static_cast<HANDLE>(wake_));
 }
 
-bool TerminationSignals::WaitForStop(std::chrono::milliseconds timeout) {
+bool TerminationSignals::Wait(std::chrono::milliseconds timeout) {
     // Below INFINITE (0xFFFFFFFF): 49 days at most, which stands for "for ever".
     const auto ms = std::clamp<long long>(timeout.count(), 0, INFINITE - 1);
-    return ::WaitForSingleObject(static_cast<HANDLE>(event_), static_cast<DWORD>(ms)) ==
-           WAIT_OBJECT_0;
+    const HANDLE events[] = {static_cast<HANDLE>(event_), static_cast<HANDLE>(wake_)};
+    const DWORD woken = ::WaitForMultipleObjects(2, events, FALSE, static_cast<DWORD>(ms));
+    return woken == WAIT_OBJECT_0 || woken == WAIT_OBJECT_0 + 1;
 }
 
 bool TerminationSignals::Drain() {
+    // Reset before the loop looks at its work: a wake after this stays pending.
+    ::ResetEvent(static_cast<HANDLE>(wake_));
     // A request landing between the look and the reset is taken with the one looked at.
     if (::WaitForSingleObject(static_cast<HANDLE>(event_), 0) != WAIT_OBJECT_0)
         return false;
@@ -89,6 +98,10 @@ bool TerminationSignals::Drain() {
 
 void TerminationSignals::Request() {
     ::SetEvent(static_cast<HANDLE>(event_));
+}
+
+void TerminationSignals::Wake() {
+    ::SetEvent(static_cast<HANDLE>(wake_));
 }
 
 }  // namespace zv

@@ -32,35 +32,16 @@ LeaseState From(const InstanceLock::State& state) {
 
 }  // namespace
 
-std::string_view StepText(CycleStep step) {
-    switch (step) {
-        case CycleStep::ReadingLines:
-            return "reading the pending lines";
-        case CycleStep::ReadingHeaders:
-            return "reading the pending headers";
-        case CycleStep::Locking:
-            return "taking the lock";
-        case CycleStep::Snapshot:
-            return "writing pedidospendientes and articulos";
-        case CycleStep::Staging:
-            return "writing pedidostmp";
-        case CycleStep::Merging:
-            return "writing pedidos and lineaspedidos";
-        case CycleStep::Committing:
-            return "committing";
-    }
-    return {};
-}
 
 Cycle::Cycle(ErpConnection& erp, ProductionConnection& production, InstanceLock& lock,
              const CodePage& ansi)
     : erp_(erp), production_(production), lock_(lock), ansi_(ansi) {}
 
-CycleOutcome Cycle::Run(const Pace& pace) {
+CycleOutcome Cycle::Run(const Progress& progress) {
     const auto start = Clock::now();
     CycleOutcome outcome;
     try {
-        Steps(pace, nullptr, outcome);
+        Steps(progress, nullptr, outcome);
     } catch (const Error& e) {
         outcome.failure = CycleOutcome::Failure{e.what(), e.kind()};
         // Rolled back already. Whether another synchroniser took the lease meanwhile decides
@@ -80,32 +61,32 @@ CycleOutcome Cycle::Run(const Pace& pace) {
     return outcome;
 }
 
-CycleReport Cycle::DryRun(const Pace& pace, CycleKeys* keys) {
+CycleReport Cycle::DryRun(const Progress& progress, CycleKeys* keys) {
     const auto start = Clock::now();
     const Trial trial{keys};
     CycleOutcome outcome;
-    Steps(pace, &trial, outcome);
+    Steps(progress, &trial, outcome);
     outcome.report.duration = Since(start);
     return outcome.report;
 }
 
-void Cycle::Steps(const Pace& pace, const Trial* trial, CycleOutcome& outcome) {
+void Cycle::Steps(const Progress& progress, const Trial* trial, CycleOutcome& outcome) {
     CycleReport& report = outcome.report;
     const auto step = [&](CycleStep s) {
-        if (pace.step)
-            pace.step(s);
+        if (progress.step)
+            progress.step(s);
     };
 
     // Both reads come before the production transaction, so that its locks are held only while
     // production statements run, never while the ERP answers.
     step(CycleStep::ReadingLines);
     WantedRows lines(kSnapshotTable.columns.size());
-    report.lines = static_cast<int>(ReadWanted(erp_, kSnapshotTable, ansi_, lines, pace.alive));
+    report.lines = static_cast<int>(ReadWanted(erp_, kSnapshotTable, ansi_, lines, progress.alive));
     if (report.lines <= 0)
         return;
     step(CycleStep::ReadingHeaders);
     WantedRows headers(kStagingTable.columns.size());
-    report.headers = static_cast<int>(ReadWanted(erp_, kStagingTable, ansi_, headers, pace.alive));
+    report.headers = static_cast<int>(ReadWanted(erp_, kStagingTable, ansi_, headers, progress.alive));
 
     step(CycleStep::Locking);
     // A dry run takes no lock, so it must be able to take back all it writes.

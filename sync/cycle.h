@@ -1,9 +1,9 @@
 #pragma once
 
 #include <functional>
-#include <string_view>
 
 #include "sync/cycle_outcome.h"
+#include "sync/cycle_step.h"
 
 namespace zv {
 
@@ -13,18 +13,6 @@ class ErpConnection;
 class InstanceLock;
 class ProductionConnection;
 
-// The steps of a cycle, in their order, as the window shows the one running.
-enum class CycleStep {
-    ReadingLines,    // the pending order lines from the ERP
-    ReadingHeaders,  // their orders' headers from the ERP
-    Locking,         // the lock, or on a cluster the lease
-    Snapshot,        // pedidospendientes in step, then the articles merged
-    Staging,         // pedidostmp in step
-    Merging,         // orders and order lines merged
-    Committing,
-};
-// "reading the pending lines", ...
-std::string_view StepText(CycleStep step);
 
 // One synchronisation cycle: reads the pending order lines and headers from the ERP, then
 // brings the snapshot and the staging table in step with them and merges what production lacks
@@ -34,7 +22,7 @@ class Cycle {
   public:
     // Told as the cycle goes: each step as it starts, and `alive` after each row read, for a
     // watchdog. Called on the thread that runs the cycle.
-    struct Pace {
+    struct Progress {
         std::function<void(CycleStep)> step;
         std::function<void()> alive;
     };
@@ -44,13 +32,13 @@ class Cycle {
 
     // Never throws a failure of its own: the outcome says how the cycle ended and what it
     // learned. What a failed cycle wrote is rolled back.
-    CycleOutcome Run(const Pace& pace = {});
+    CycleOutcome Run(const Progress& progress = {});
 
     // The whole cycle inside its transaction, which it always rolls back: it takes no lock and
     // leaves the tables as they were, reporting what a cycle would have done. With `keys`, the
     // keys of the rows it wrote are written down there. Refuses to start on a table that cannot
     // roll back. Throws what ended it.
-    CycleReport DryRun(const Pace& pace = {}, CycleKeys* keys = nullptr);
+    CycleReport DryRun(const Progress& progress = {}, CycleKeys* keys = nullptr);
 
   private:
     struct Trial {
@@ -59,7 +47,7 @@ class Cycle {
 
     // Fills `outcome` as it goes, so that a cycle that ends early still tells what it learned;
     // throws what ends it. `trial` is set for a dry run.
-    void Steps(const Pace& pace, const Trial* trial, CycleOutcome& outcome);
+    void Steps(const Progress& progress, const Trial* trial, CycleOutcome& outcome);
 
     ErpConnection& erp_;
     ProductionConnection& production_;

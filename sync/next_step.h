@@ -6,18 +6,13 @@ namespace zv {
 
 // What follows a cycle.
 struct NextStep {
-    enum class Pace {
-        Interval,  // the next tick, as after a cycle that went well
-        BackOff,   // a growing pause, and the failure is reported
-    };
     enum class Ending {
         Written,     // wrote, or had nothing to write
         Standby,     // another synchroniser holds the production database
         RolledBack,  // a cluster rolled it back for another transaction: tried again quietly
-        Failed,      // reported
+        Failed,      // reported, and the next attempt backs off
     };
     Ending ending = Ending::Written;
-    Pace pace = Pace::Interval;
     // Close the production link and start the next cycle on the next host.
     bool failOver = false;
 

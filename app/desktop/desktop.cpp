@@ -15,77 +15,44 @@
 
 namespace zv::app {
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-}  // namespace
-
 Desktop::Desktop(const Options& options, const CodePage& ansi, std::string title, Box box)
     : title_(std::move(title)),
-      box_(box ? std::move(box) : [this](const std::string& caption, const std::string& text) {
-          ExecErrorMessageBox(QString::fromStdString(caption), QString::fromStdString(text),
-                              &window_);
-      }),
-      control_(title_, notifier_, options.cycles, options.verbose, [this] { Close(false); }),
-      window_([this] { Close(false); }),
-      schedule_(options.settings.interval, [this](const std::string& text) { ShowError(text); }),
+      box_(box ? std::move(box)
+               : [](const std::string& caption, const std::string& text, QWidget* owner) {
+                     ExecErrorMessageBox(QString::fromStdString(caption),
+                                         QString::fromStdString(text), owner);
+                 }),
+      show_(options.show),
+      control_(title_, options.verbose),
+      window_([this] { driver_.Stop(StopBy::Close); }),
       synchroniser_(options.settings, ansi,
                     [this](const std::string& text) { WriteWarning(title_, text); }),
-      driver_(synchroniser_, schedule_, worker_, [this](std::function<void()> f) { Post(f); }),
-      heartbeat_(notifier_, worker_) {
+      driver_(synchroniser_, *this, service_, RulesFor(options.settings, options.cycles)) {
     if (!options.metricsFile.empty()) {
         control_.WriteMetrics(std::make_unique<MetricsFile>(
             options.metricsFile, ConfigPath(options.settings),
             [this](const std::string& text) { WriteWarning(title_, text); }));
     }
-    schedule_.Listen(control_);
-    schedule_.Listen(window_);
-    window_.ShowState(schedule_.State());
-    window_.Show(options.show);
+    driver_.Listen(control_);
+    wake_.setSingleShot(true);
+    wake_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&wake_, &QTimer::timeout, &context_, [this] { driver_.Wake(); });
+    window_.ShowState(driver_.State());
+    driver_.Start();
+}
 
-    tick_.setSingleShot(true);
-    tick_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick_, &QTimer::timeout, &context_, [this] {
-        if (!closing_)
-            driver_.StartCycle();
-    });
-    if (heartbeat_.Period().count() > 0) {
-        QObject::connect(&beat_, &QTimer::timeout, &context_, [this] { heartbeat_.Beat(); });
-        beat_.start(static_cast<int>(heartbeat_.Period().count()));
-    }
-    grace_.setSingleShot(true);
-    QObject::connect(&grace_, &QTimer::timeout, &context_, [this] {
-        if (!driver_.Busy())
-            return;
-        LeaveWaitingCycle(title_, control_.ExitCode(schedule_.ErrorsShown()));
-    });
-    driver_.Configure([this] {
-        configured_ = true;
-        notifier_.Ready();
-    });
+Desktop::~Desktop() {
+    // Queued calls still waiting would reach a driver that is gone.
+    QCoreApplication::removePostedEvents(&context_);
 }
 
 void Desktop::Post(std::function<void()> f) {
-    QMetaObject::invokeMethod(
-        &context_,
-        [this, f = std::move(f)] {
-            f();
-            if (closing_ && !driver_.Busy()) {
-                Quit();
-                return;
-            }
-            Rearm();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&context_, std::move(f), Qt::QueuedConnection);
 }
 
-void Desktop::Rearm() {
-    if (!configured_ || closing_ || driver_.Busy())
-        return;
-    const auto wait =
-        std::chrono::duration_cast<std::chrono::milliseconds>(schedule_.Due() - Clock::now());
-    tick_.start(static_cast<int>(std::max<long long>(0, wait.count())));
+void Desktop::WakeAt(Clock::time_point at) {
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(at - Clock::now());
+    wake_.start(static_cast<int>(std::clamp<long long>(wait.count(), 0, 24LL * 3600 * 1000)));
 }
 
 // A box never stops the cycles: they go on while it is up, and an error that comes meanwhile
@@ -94,42 +61,49 @@ void Desktop::ShowError(const std::string& text) {
     if (boxOpen_)
         return;
     boxOpen_ = true;
-    QMetaObject::invokeMethod(
-        &context_,
-        [this, text] {
-            box_(title_, text);
-            boxOpen_ = false;
-        },
-        Qt::QueuedConnection);
+    unshown_ = text;
+    QMetaObject::invokeMethod(&context_, [this, text] { OpenBox(text); }, Qt::QueuedConnection);
 }
 
-void Desktop::Close(bool signalled) {
-    if (!closing_)
-        notifier_.Stopping();
-    closing_ = true;
-    tick_.stop();
-    if (!driver_.Busy()) {
-        Quit();
+void Desktop::OpenBox(const std::string& text) {
+    unshown_.reset();
+    // Before the window shows, the box has no owner; it is modal to the application all the same.
+    box_(title_, text, window_.isVisible() ? &window_ : nullptr);
+    boxOpen_ = false;
+    if (std::exchange(showAfterBox_, false))
+        window_.Show(show_);
+}
+
+// The window shows once the configuration step has ended, after the box of its error.
+void Desktop::Configured() {
+    if (boxOpen_) {
+        showAfterBox_ = true;
         return;
     }
-    schedule_.Closing();
-    if (signalled && !grace_.isActive())
-        grace_.start(kStopGraceMs);
+    window_.Show(show_);
 }
 
-void Desktop::Quit() {
+void Desktop::End(int status) {
+    status_ = status;
     // exit(), not quit(): it ends every nested loop too, an open error box's included.
     QCoreApplication::exit(0);
+}
+
+void Desktop::Abandon(int status) {
+    if (unshown_)
+        box_(title_, *unshown_, window_.isVisible() ? &window_ : nullptr);
+    LeaveWaitingCycle(title_, status);
 }
 
 int Desktop::Exec(TerminationSignals& stopSignals) {
     QSocketNotifier stopRequest(stopSignals.ReadFd(), QSocketNotifier::Read);
     QObject::connect(&stopRequest, &QSocketNotifier::activated, &context_, [&] {
         if (stopSignals.Drain())
-            Close(true);
+            driver_.Stop(StopBy::Signal);
     });
-    QCoreApplication::exec();
-    return control_.ExitCode(schedule_.ErrorsShown());
+    if (!status_)
+        QCoreApplication::exec();
+    return status_.value_or(0);
 }
 
 }  // namespace zv::app

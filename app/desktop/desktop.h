@@ -3,15 +3,15 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/desktop/main_window.h"
+#include "app/run/driver.h"
+#include "app/run/front_end.h"
+#include "app/run/notifier_status.h"
 #include "app/run/run_control.h"
-#include "app/run/schedule.h"
-#include "app/run/sync_driver.h"
 #include "app/run/synchroniser.h"
-#include "app/run/worker.h"
-#include "platform/service_notifier.h"
 
 namespace zv {
 class CodePage;
@@ -22,52 +22,56 @@ namespace zv::app {
 
 struct Options;
 
-// The window, the schedule and the worker, on Qt's event loop. The cycles run on the worker;
-// what they come to arrives here as queued calls, between the window's own events.
-class Desktop {
+// The window on Qt's event loop: it shows what the driver says and wakes it when asked; the
+// cycles run on the driver's worker, and what they come to arrives here as queued calls,
+// between the window's own events.
+class Desktop : public FrontEnd {
   public:
-    // Shows an error and returns once it is dismissed.
-    using Box = std::function<void(const std::string& title, const std::string& text)>;
+    // Shows an error and returns once it is dismissed; `owner` is none before the window shows.
+    using Box = std::function<void(const std::string& title, const std::string& text,
+                                   QWidget* owner)>;
 
-    // `box` is the modal error box unless another is given.
+    // Starts the driver: the configuration step runs on its worker. `box` is the modal error
+    // box unless another is given.
     Desktop(const Options& options, const CodePage& ansi, std::string title, Box box = {});
+    ~Desktop() override;
     // Runs until the window closes or a stop request ends the program; the exit status.
     int Exec(TerminationSignals& stopSignals);
 
     MainWindow& Window() { return window_; }
-    const SyncState& State() const { return schedule_.State(); }
-    bool CycleRunning() const { return driver_.Busy(); }
-    void Listen(CycleListener& listener) { schedule_.Listen(listener); }
+    const SyncState& State() const { return driver_.State(); }
+    bool CycleRunning() const { return driver_.InFlight(); }
+    void Listen(CycleListener& listener) { driver_.Listen(listener); }
     // As the window's close button does.
-    void RequestClose() { Close(false); }
+    void RequestClose() { driver_.Stop(StopBy::Close); }
+
+    void Post(std::function<void()> f) override;
+    void WakeAt(Clock::time_point at) override;
+    void Show(const SyncState& state) override { window_.ShowState(state); }
+    void ShowError(const std::string& text) override;
+    void Configured() override;
+    void End(int status) override;
+    void Abandon(int status) override;
 
   private:
-    void Post(std::function<void()> f);
-    void Rearm();
-    void ShowError(const std::string& text);
-    // A close or stop request: at once when no cycle runs, else when it returns. A stop signal
-    // waits only so long for it.
-    void Close(bool signalled);
-    void Quit();
+    void OpenBox(const std::string& text);
 
     std::string title_;
     Box box_;
-    ServiceNotifier notifier_;
+    ShowCommand show_;
     QObject context_;  // the queued calls' receiver, on the window's thread
     RunControl control_;
     MainWindow window_;
-    Schedule schedule_;
-    Synchroniser synchroniser_;
-    // After what its jobs use, so that it is joined before they go.
-    Worker worker_;
-    SyncDriver driver_;
-    Heartbeat heartbeat_;
-    QTimer tick_;
-    QTimer beat_;
-    QTimer grace_;
-    bool configured_ = false;
-    bool closing_ = false;
+    QTimer wake_;
+    // The window's thread only.
     bool boxOpen_ = false;
+    bool showAfterBox_ = false;  // the window waits for the box of the configuration step
+    std::optional<std::string> unshown_;  // an error whose box has not opened yet
+    std::optional<int> status_;
+    NotifierStatus service_;
+    Synchroniser synchroniser_;
+    // Last: its worker is joined before anything its jobs use goes.
+    Driver driver_;
 };
 
 }  // namespace zv::app

@@ -38,9 +38,7 @@ int Run(const Options& options) {
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/zovudevoziz/icon.png")));
     // Closing is the window's business, never a side effect of the last box closing.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    Options windowed = options;
-    windowed.settings.window = true;
-    Desktop desktop(windowed, *ansi, ApplicationTitle(ExecutablePath().filename().string()));
+    Desktop desktop(options, *ansi, ApplicationTitle(ExecutablePath().filename().string()));
     return desktop.Exec(stopSignals);
 }
 

@@ -7,25 +7,22 @@
 #include <vector>
 
 #include "app/run/cycle_listener.h"
+#include "app/run/front_end.h"
 #include "app/run/run_policy.h"
 #include "app/run/sync_state.h"
 #include "app/run/worker.h"
+#include "sync/cycle_step.h"
 
 namespace zv::app {
 
 class CycleRunner;
-class FrontEnd;
 class ServiceStatus;
 
 // How a stop was asked for.
 enum class StopBy {
     Close,   // the window's close: after the running cycle, however long it takes
-    Signal,  // a stop signal or a service's stop: after the running cycle, or kStopGrace
+    Signal,  // a stop signal or a service's stop: after the running cycle, or after kStopGrace
 };
-
-// How long a stop signal waits for a running cycle before the program leaves it behind: the
-// server rolls back a transaction whose session went away.
-inline constexpr std::chrono::milliseconds kStopGrace{2000};
 
 // The one owner of the cycle in flight. It alone records it, starts it on the worker and hears
 // its end, however it ended; the policy decides from each end what follows. The front end wakes
@@ -55,6 +52,7 @@ class Driver {
 
     void StartCycle(FrontEnd::Clock::time_point now);
     void Heard(const RunEvent& event);
+    void Act(const RunStep& step);
     void ConfigurationEnded(std::optional<std::string> failure);
     void CycleEnded(CycleOutcome outcome);
     void StepBegan(CycleStep step);
@@ -73,14 +71,15 @@ class Driver {
     SyncState state_;
     std::string status_;  // the service manager's last status line
     Job inFlight_ = Job::None;
-    bool failOver_ = false;  // the next cycle starts on the next host
-    bool ended_ = false;     // End or Abandon was called
-    std::optional<StopBy> stop_;
+    bool configured_ = false;  // the configuration step ended, however
+    bool failOver_ = false;    // the next cycle starts on the next host
+    bool ended_ = false;       // End or Abandon was called
     FrontEnd::Clock::time_point startedAt_{};
-    FrontEnd::Clock::time_point graceEnds_{};
+    std::optional<FrontEnd::Clock::time_point> graceEnds_;  // a running job is left behind then
     FrontEnd::Clock::time_point nextBeat_{};
     FrontEnd::Clock::time_point progressAt_{};  // when `progress_` was last seen to move
     unsigned long progressSeen_ = 0;
+    unsigned long beatProgress_ = 0;  // `progress_` at the last beat
 
     // Written by the worker's job, read on the front end's thread.
     std::atomic<unsigned long> progress_{0};

@@ -1,99 +1,98 @@
 #include "app/run/headless.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
-#include "app/run/mailbox.h"
+#include "app/run/driver.h"
+#include "app/run/front_end.h"
+#include "app/run/notifier_status.h"
 #include "app/run/run_control.h"
-#include "app/run/schedule.h"
-#include "app/run/sync_driver.h"
 #include "app/run/synchroniser.h"
-#include "app/run/worker.h"
 #include "app/setup/error_text.h"
 #include "app/setup/options.h"
 #include "app/setup/site_config.h"
 #include "platform/process_end.h"
-#include "platform/service_notifier.h"
 #include "platform/termination.h"
 
 namespace zv::app {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
+// The loop without a window: it sleeps until the driver's next wake, a posted end or a stop
+// request, whichever comes first, and shows errors as records on standard error.
+class HeadlessLoop : public FrontEnd {
+  public:
+    HeadlessLoop(std::string title, TerminationSignals& stopSignals)
+        : title_(std::move(title)), stopSignals_(stopSignals) {}
 
-// How often a stop signal is looked for while nothing else happens.
-constexpr milliseconds kSignalPoll{100};
+    void Post(std::function<void()> f) override {
+        {
+            std::lock_guard lock(mutex_);
+            posted_.push_back(std::move(f));
+        }
+        stopSignals_.Wake();
+    }
+    void WakeAt(Clock::time_point at) override { wakeAt_ = at; }
+    void Show(const SyncState& /*state*/) override {}
+    void ShowError(const std::string& text) override { WriteErrorRecord(title_, text); }
+    void Configured() override {}
+    void End(int status) override { status_ = status; }
+    void Abandon(int status) override { LeaveWaitingCycle(title_, status); }
+
+    // Until the driver ends it; the exit status.
+    int Run(Driver& driver) {
+        while (!status_) {
+            const auto left = wakeAt_ ? *wakeAt_ - Clock::now() : std::chrono::hours(8760);
+            stopSignals_.Wait(std::chrono::ceil<std::chrono::milliseconds>(left));
+            if (stopSignals_.Drain())
+                driver.Stop(StopBy::Signal);
+            for (const auto& f : TakePosted()) {
+                f();
+            }
+            if (!status_ && wakeAt_ && Clock::now() >= *wakeAt_) {
+                wakeAt_.reset();
+                driver.Wake();
+            }
+        }
+        return *status_;
+    }
+
+  private:
+    std::deque<std::function<void()>> TakePosted() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(posted_, {});
+    }
+
+    std::string title_;
+    TerminationSignals& stopSignals_;
+    std::mutex mutex_;
+    std::deque<std::function<void()>> posted_;  // guarded by mutex_
+    // The loop's thread only.
+    std::optional<Clock::time_point> wakeAt_;
+    std::optional<int> status_;
+};
 
 }  // namespace
 
 int RunHeadless(const Options& options, const CodePage& ansi, const std::string& title,
                 TerminationSignals& stopSignals) {
-    ServiceNotifier notifier;
-    bool stopping = false;
-    RunControl control(title, notifier, options.cycles, options.verbose,
-                       [&stopping] { stopping = true; });
     const auto warn = [&title](const std::string& text) { WriteWarning(title, text); };
+    RunControl control(title, options.verbose);
     if (!options.metricsFile.empty()) {
         control.WriteMetrics(
             std::make_unique<MetricsFile>(options.metricsFile, ConfigPath(options.settings), warn));
     }
-    Settings settings = options.settings;
-    settings.window = false;
-    Schedule schedule(settings.interval,
-                      [&title](const std::string& text) { WriteErrorRecord(title, text); });
-    schedule.Listen(control);
-    Synchroniser synchroniser(settings, ansi, warn);
-    Mailbox mailbox;
-    // Declared after what its jobs use, so that it is joined before they go.
-    Worker worker;
-    SyncDriver driver(synchroniser, schedule, worker,
-                      [&mailbox](std::function<void()> f) { mailbox.Post(std::move(f)); });
-    Heartbeat heartbeat(notifier, worker);
-
-    bool configured = false;
-    bool ready = false;
-    driver.Configure([&configured] { configured = true; });
-    Clock::time_point nextBeat = Clock::now();
-    for (;;) {
-        if (stopSignals.Drain())
-            stopping = true;
-        if (stopping)
-            break;
-        const Clock::time_point now = Clock::now();
-        if (configured && !ready) {
-            // The service manager hears from the first cycle on, after this.
-            notifier.Ready();
-            ready = true;
-        }
-        if (configured && now >= schedule.Due())
-            driver.StartCycle();
-        if (heartbeat.Period().count() > 0 && now >= nextBeat) {
-            heartbeat.Beat();
-            nextBeat = now + heartbeat.Period();
-        }
-        Clock::time_point until = now + kSignalPoll;
-        if (configured && !driver.Busy())
-            until = std::min(until, schedule.Due());
-        if (heartbeat.Period().count() > 0)
-            until = std::min(until, nextBeat);
-        mailbox.RunUntil(until);
-    }
-
-    notifier.Stopping();
-    if (driver.Busy())
-        schedule.Closing();
-    // The running cycle may still end well within the grace; what it came to is heard as ever.
-    const Clock::time_point grace = Clock::now() + milliseconds(kStopGraceMs);
-    while (driver.Busy() && Clock::now() < grace)
-        mailbox.RunUntil(std::min(grace, Clock::now() + milliseconds(20)));
-    mailbox.RunUntil(Clock::now());
-    const int status = control.ExitCode(schedule.ErrorsShown());
-    if (driver.Busy())
-        LeaveWaitingCycle(title, status);
-    return status;
+    NotifierStatus service;
+    HeadlessLoop loop(title, stopSignals);
+    Synchroniser synchroniser(options.settings, ansi, warn);
+    Driver driver(synchroniser, loop, service, RulesFor(options.settings, options.cycles));
+    driver.Listen(control);
+    driver.Start();
+    return loop.Run(driver);
 }
 
 void LeaveWaitingCycle(const std::string& title, int status) {

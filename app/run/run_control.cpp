@@ -1,18 +1,12 @@
 #include "app/run/run_control.h"
 
 #include "app/setup/error_text.h"
-#include "platform/service_notifier.h"
 #include "sync/production_tables.h"
 
 namespace zv::app {
 
-RunControl::RunControl(std::string title, ServiceNotifier& notifier, std::optional<int> cycles,
-                       bool verbose, std::function<void()> stop)
-    : title_(std::move(title)),
-      notifier_(notifier),
-      cycles_(cycles),
-      verbose_(verbose),
-      stop_(std::move(stop)) {}
+RunControl::RunControl(std::string title, bool verbose)
+    : title_(std::move(title)), verbose_(verbose) {}
 
 void RunControl::CycleEnded(const CycleEnd& end) {
     ++ended_;
@@ -20,20 +14,10 @@ void RunControl::CycleEnded(const CycleEnd& end) {
         metrics_->CycleEnded(end, state_);
     if (verbose_)
         WriteErrorRecord(title_, CycleLine(ended_, end));
-    if (cycles_ && ended_ >= *cycles_ && !ranOut_) {
-        ranOut_ = true;
-        stop_();
-    }
 }
 
 void RunControl::StateChanged(const SyncState& state) {
     state_ = state;
-    // Steps of a running cycle change the window, not the line a service manager shows.
-    std::string status = StatusLine(state);
-    if (status == status_)
-        return;
-    status_ = std::move(status);
-    notifier_.Status(status_);
 }
 
 void RunControl::WriteMetrics(std::unique_ptr<MetricsFile> metrics) {
@@ -43,10 +27,6 @@ void RunControl::WriteMetrics(std::unique_ptr<MetricsFile> metrics) {
 
 void RunControl::StandbyBegan(const std::string& holder) {
     WriteErrorRecord(title_, StandbyNotice(holder));
-}
-
-int RunControl::ExitCode(int errorsShown) const {
-    return ranOut_ && errorsShown > 0 ? 3 : 0;
 }
 
 namespace {
@@ -87,7 +67,7 @@ std::string StandbyNotice(const std::string& holder) {
 std::string CycleLine(int number, const CycleEnd& end) {
     using Ending = NextStep::Ending;
     const CycleReport& report = end.outcome.report;
-    const std::string next = "; next attempt in " + std::to_string(end.nextIn) + " ms";
+    const std::string next = "; next attempt in " + std::to_string(end.nextIn.count()) + " ms";
     std::string line = "cycle " + std::to_string(number) + ": ";
     switch (end.next.ending) {
         case Ending::RolledBack:

@@ -35,6 +35,10 @@ struct RunMemory {
     int status = 0;       // the exit status once the program ends
 };
 
+// How long a stop signal waits for a running cycle before the program leaves it behind: the
+// server rolls back a transaction whose session went away.
+inline constexpr std::chrono::milliseconds kStopGrace{2000};
+
 // What happened.
 struct RunEvent {
     enum class Kind {
@@ -44,9 +48,12 @@ struct RunEvent {
         Stuck,       // the running cycle has not got on for RunRules::stuckAfter
         StopAsked,
     };
-    Kind kind = Kind::Started;
-    std::optional<std::string> failure;
-    CycleOutcome outcome;
+    RunEvent(Kind k = Kind::Started) : kind(k) {}  // NOLINT: a kind alone is an event
+
+    Kind kind;
+    std::optional<std::string> failure;  // Configured
+    CycleOutcome outcome;                // CycleEnded
+    bool signalled = false;              // StopAsked: by a signal or a service's stop
 };
 
 // The whole next step.
@@ -57,8 +64,9 @@ struct RunStep {
     NextStep next;                       // CycleEnded: how it ended, and whether to fail over
     std::optional<std::string> error;    // for the error box, standard error and the metrics
     bool standbyBegan = false;           // say once that another synchroniser writes
-    bool end = false;     // the program ends once no cycle runs, with RunMemory::status
-    bool abandon = false;  // end now, leaving the running cycle behind
+    bool end = false;  // the program ends once no cycle runs, with RunMemory::status
+    // A running cycle is left behind at this time, or at once when it has passed.
+    std::optional<RunClock::time_point> abandonAt;
 };
 
 struct RunDecision {
@@ -70,7 +78,7 @@ struct RunDecision {
 // after failures, on the next host after a lost link, in rhythm after a cycle that
 // found nothing), what is reported, and whether the program ends. Pure: the same memory, event
 // and time give the same decision.
-RunDecision Decide(const RunRules& rules, const RunMemory& memory, const RunEvent& event,
-                   RunClock::time_point now);
+RunDecision Next(const RunRules& rules, const RunMemory& memory, const RunEvent& event,
+                 RunClock::time_point now);
 
 }  // namespace zv::app

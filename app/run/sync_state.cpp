@@ -1,5 +1,6 @@
 #include "app/run/sync_state.h"
 
+#include "app/run/cycle_end.h"
 #include "app/setup/error_text.h"
 #include "sync/production_tables.h"
 
@@ -17,6 +18,37 @@ long long RowsAdded(const CycleReport& report) {
 }
 
 }  // namespace
+
+void Record(SyncState& state, const CycleEnd& end, bool standby, WallClock::time_point at,
+            std::chrono::milliseconds took) {
+    using Ending = NextStep::Ending;
+    const CycleReport& report = end.outcome.report;
+    state.step.clear();
+    switch (end.next.ending) {
+        case Ending::Failed:
+            state.phase = SyncState::Phase::Retrying;
+            state.error = ErrorBoxText(end.outcome.failure ? end.outcome.failure->message : "");
+            state.errorAt = at;
+            state.history.Add(at, took, 0, CycleHistory::Outcome::Failed);
+            break;
+        case Ending::RolledBack:
+            // Tried again at the next tick without a word.
+            state.phase = standby ? SyncState::Phase::Standby : SyncState::Phase::Waiting;
+            break;
+        case Ending::Written:
+        case Ending::Standby:
+            if (end.Is(Ending::Standby))
+                state.holder = end.outcome.lease.who;
+            if (!standby)
+                state.last = SyncState::LastCycle{at, report};
+            state.history.Add(at, report.duration, RowsWrittenInAll(report),
+                              standby ? CycleHistory::Outcome::Standby
+                                      : CycleHistory::Outcome::Done);
+            state.phase = standby ? SyncState::Phase::Standby : SyncState::Phase::Waiting;
+            state.error.clear();
+            break;
+    }
+}
 
 std::string PhaseText(const SyncState& state) {
     switch (state.phase) {

@@ -29,6 +29,13 @@ struct SyncState {
     CycleHistory history;                       // the last hour's cycles
 };
 
+struct CycleEnd;
+
+// What a cycle's end changes in the state: the phase, the error, the last cycle, the hour's
+// chart. `standby` is whether the program stands by after it; `took` how long it ran.
+void Record(SyncState& state, const CycleEnd& end, bool standby, WallClock::time_point at,
+            std::chrono::milliseconds took);
+
 // "waiting", "running a cycle", "standby, connection 42 holds the production database",
 // "retrying after an error: TEXT".
 std::string PhaseText(const SyncState& state);

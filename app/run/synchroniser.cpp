@@ -1,5 +1,7 @@
 #include "app/run/synchroniser.h"
 
+#include <algorithm>
+
 #include "app/setup/site_config.h"
 
 namespace zv::app {
@@ -10,8 +12,7 @@ Synchroniser::Synchroniser(const Settings& settings, const CodePage& ansi,
       ansi_(ansi),
       warn_(std::move(warn)),
       links_(settings_),
-      cycle_(links_.erp, links_.production, links_.lock, ansi_),
-      backoff_(settings_.interval) {}
+      cycle_(links_.erp, links_.production, links_.lock, ansi_) {}
 
 void Synchroniser::Configure() {
     ConfigureConnections(settings_, ansi_, links_.production, links_.erp, warn_);
@@ -19,17 +20,29 @@ void Synchroniser::Configure() {
     links_.erp.Connected(true);
 }
 
-CycleEnd Synchroniser::RunCycle(const Cycle::Pace& pace) {
-    CycleEnd end{cycle_.Run(pace), {}, 0};
-    end.next = Decide(end.outcome, quietRetries_);
-    if (end.next.failOver)
-        links_.production.Failover();
-    quietRetries_ = end.Is(NextStep::Ending::RolledBack) ? quietRetries_ + 1 : 0;
-    // The next attempt starts afresh: a cycle rebuilds what an earlier one left half done.
-    end.nextIn = end.next.pace == NextStep::Pace::BackOff ? backoff_.Failed()
-                 : end.Is(NextStep::Ending::RolledBack)   ? settings_.interval
-                                                          : backoff_.Succeeded();
-    return end;
+CycleOutcome Synchroniser::Run(const Cycle::Progress& progress) {
+    return cycle_.Run(progress);
+}
+
+void Synchroniser::FailOver() {
+    links_.production.Failover();
+}
+
+RunRules RulesFor(const Settings& settings, std::optional<int> cycles) {
+    RunRules rules;
+    rules.interval = std::chrono::milliseconds(settings.interval);
+    rules.cycles = cycles;
+    const int deadlines[] = {settings.mysqlConnectTimeout, settings.mysqlTimeout,
+                             settings.erpLoginTimeout, settings.erpTimeout};
+    // A step may make several calls between two signs of life, each within its deadline: only
+    // well past the longest deadline is a cycle stuck. A call without deadline may wait for
+    // ever, and then nothing counts as stuck.
+    if (std::find(std::begin(deadlines), std::end(deadlines), 0) == std::end(deadlines)) {
+        const int longest = *std::max_element(std::begin(deadlines), std::end(deadlines));
+        rules.stuckAfter = std::max<std::chrono::milliseconds>(std::chrono::minutes(2),
+                                                               std::chrono::seconds(3 * longest));
+    }
+    return rules;
 }
 
 }  // namespace zv::app

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
-#include "app/run/backoff.h"
-#include "app/run/cycle_end.h"
+#include "app/run/cycle_runner.h"
+#include "app/run/run_policy.h"
 #include "app/setup/settings.h"
 #include "app/setup/site_links.h"
 #include "sync/cycle.h"
@@ -15,19 +16,17 @@ class CodePage;
 
 namespace zv::app {
 
-// Owns both connections, the lock and the cycle, and acts on what each cycle comes to: it fails
-// over to the next host, counts the quiet retries and paces the next attempt. It knows nothing
-// of timers, threads or windows; whoever schedules it runs it on one thread at a time.
-class Synchroniser {
+// Owns both connections, the lock and the cycle. It knows nothing of timers, threads or
+// windows; the driver runs it on one thread at a time and decides what follows each cycle.
+class Synchroniser : public CycleRunner {
   public:
     // Both connections closed; `warn` hears a note that stops nothing.
     Synchroniser(const Settings& settings, const CodePage& ansi,
                  std::function<void(const std::string&)> warn);
 
-    // Reads config.ini and opens both connections; throws what stopped it.
-    void Configure();
-    // One cycle and what follows from it; never throws.
-    CycleEnd RunCycle(const Cycle::Pace& pace);
+    void Configure() override;
+    CycleOutcome Run(const Cycle::Progress& progress) override;
+    void FailOver() override;
 
     ErpConnection& Erp() { return links_.erp; }
     ProductionConnection& Production() { return links_.production; }
@@ -38,8 +37,10 @@ class Synchroniser {
     std::function<void(const std::string&)> warn_;
     SiteLinks links_;
     Cycle cycle_;
-    Backoff backoff_;
-    int quietRetries_ = 0;  // cycles in a row rolled back and tried again without a word
 };
+
+// The rules the driver's policy runs by, from the settings: the interval, and how long a cycle
+// may go without getting on before it counts as stuck (longer than any call's deadline).
+RunRules RulesFor(const Settings& settings, std::optional<int> cycles);
 
 }  // namespace zv::app

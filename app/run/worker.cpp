@@ -25,16 +25,6 @@ bool Worker::Run(Job job) {
     return true;
 }
 
-bool Worker::Busy() const {
-    std::lock_guard lock(mutex_);
-    return busy_;
-}
-
-bool Worker::WaitIdle(Clock::time_point until) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_until(lock, until, [this] { return !busy_; });
-}
-
 void Worker::Loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -44,15 +34,11 @@ void Worker::Loop() {
         const Job job = std::move(job_);
         job_ = nullptr;
         lock.unlock();
-        // A job reports its own failures; nothing may escape into the thread.
-        Done done;
-        try {
-            done = job();
-        } catch (...) {
-        }
+        // Nothing may escape a job: what would is a fault of the program, and ends it here
+        // rather than leaving an end unheard.
+        const Done done = job();
         lock.lock();
         busy_ = false;
-        changed_.notify_all();
         if (done) {
             lock.unlock();
             done();

@@ -44,7 +44,7 @@ TEST(DesktopTest, CyclesGoOnWhileAnErrorBoxIsUpAndErrorsMeanwhileOpenNoFurtherBo
     int open = 0;
     int deepest = 0;
     bool wentOn = false;
-    Desktop desktop(options, ansi, "zovu", [&](const std::string&, const std::string& text) {
+    Desktop desktop(options, ansi, "zovu", [&](const std::string&, const std::string& text, QWidget*) {
         boxes.push_back(text);
         deepest = std::max(deepest, ++open);
         // The user leaves the first box up until cycles have ended meanwhile.

@@ -80,7 +80,7 @@ CycleEnd Ended(const CycleReport& report, NextStep::Ending ending, int nextIn = 
     CycleEnd end;
     end.outcome.report = report;
     end.next.ending = ending;
-    end.nextIn = nextIn;
+    end.nextIn = std::chrono::milliseconds(nextIn);
     return end;
 }
 

@@ -1,8 +1,11 @@
 #include "platform/termination.h"
 
 #include <gtest/gtest.h>
+
 #include <poll.h>
 #include <signal.h>
+
+#include <thread>
 
 #include "platform/error.h"
 
@@ -27,16 +30,22 @@ TEST(TerminationSignals, TurnsStopSignalsIntoAReadablePipe) {
 // program (a Windows service's stop takes this path).
 TEST(TerminationSignals, AWaitEndsAtASignalOrARequestAndLeavesItPending) {
     TerminationSignals signals;
-    EXPECT_FALSE(signals.WaitForStop(std::chrono::milliseconds(0)));
-    EXPECT_FALSE(signals.WaitForStop(std::chrono::milliseconds(20)));
+    EXPECT_FALSE(signals.Wait(std::chrono::milliseconds(0)));
+    EXPECT_FALSE(signals.Wait(std::chrono::milliseconds(20)));
     signals.Request();
-    EXPECT_TRUE(signals.WaitForStop(std::chrono::hours(1)));
-    EXPECT_TRUE(signals.WaitForStop(std::chrono::milliseconds(0)));
+    EXPECT_TRUE(signals.Wait(std::chrono::hours(1)));
+    EXPECT_TRUE(signals.Wait(std::chrono::milliseconds(0)));
     EXPECT_TRUE(signals.Drain());
-    EXPECT_FALSE(signals.WaitForStop(std::chrono::milliseconds(0)));
+    EXPECT_FALSE(signals.Wait(std::chrono::milliseconds(0)));
     ASSERT_EQ(::raise(SIGTERM), 0);
-    EXPECT_TRUE(signals.WaitForStop(std::chrono::milliseconds::max()));
+    EXPECT_TRUE(signals.Wait(std::chrono::milliseconds::max()));
     EXPECT_TRUE(signals.Drain());
+    // A wake from another thread ends the wait but asks for no stop.
+    std::thread waker([&signals] { signals.Wake(); });
+    EXPECT_TRUE(signals.Wait(std::chrono::hours(1)));
+    waker.join();
+    EXPECT_FALSE(signals.Drain());
+    EXPECT_FALSE(signals.Wait(std::chrono::milliseconds(0)));
 }
 
 TEST(TerminationSignals, PutsThePreviousHandlersBack) {

@@ -82,11 +82,12 @@ class WindowScreenshotTest : public zv::test::SyncTest {
         s.interval = 50;
         s.mysqlLibrary = zv::test::ServerSetting("ZV_MYSQL_LIBRARY");
         s.mysqlPort = static_cast<unsigned>(std::stoul(zv::test::ServerSetting("ZV_MYSQL_PORT")));
-        s.window = true;
         return o;
     }
     Desktop::Box Box() {
-        return [this](const std::string&, const std::string& text) { shown.push_back(text); };
+        return [this](const std::string&, const std::string& text, QWidget*) {
+            shown.push_back(text);
+        };
     }
 
     CodePage ansi{"CP1252"};

@@ -71,13 +71,18 @@ TEST(WindowsReplaceFile, WritesOrReplacesTheWholeFileAndLeavesNothingBeside) {
 TEST(WindowsTermination, ARequestIsPendingUntilDrained) {
     TerminationSignals stop;
     EXPECT_FALSE(stop.Drain());
-    EXPECT_FALSE(stop.WaitForStop(std::chrono::milliseconds(0)));
-    EXPECT_FALSE(stop.WaitForStop(std::chrono::milliseconds(50)));
+    EXPECT_FALSE(stop.Wait(std::chrono::milliseconds(0)));
+    EXPECT_FALSE(stop.Wait(std::chrono::milliseconds(50)));
     stop.Request();
-    EXPECT_TRUE(stop.WaitForStop(std::chrono::hours(1)));
-    EXPECT_TRUE(stop.WaitForStop(std::chrono::milliseconds(0)));
+    EXPECT_TRUE(stop.Wait(std::chrono::hours(1)));
+    EXPECT_TRUE(stop.Wait(std::chrono::milliseconds(0)));
     EXPECT_TRUE(stop.Drain());
     EXPECT_FALSE(stop.Drain());
+    // A wake ends the wait but asks for no stop.
+    stop.Wake();
+    EXPECT_TRUE(stop.Wait(std::chrono::hours(1)));
+    EXPECT_FALSE(stop.Drain());
+    EXPECT_FALSE(stop.Wait(std::chrono::milliseconds(0)));
     EXPECT_EQ(test::ThrownText<Error>([] { TerminationSignals second; }),
               "Signal handling is already installed");
 }
@@ -87,7 +92,7 @@ TEST(WindowsTermination, CtrlBreakIsAStopRequest) {
     // Ctrl-Break, not Ctrl-C: a process group's Ctrl-C may be switched off by its parent.
     if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0))
         GTEST_SKIP() << "no console to send Ctrl-Break on";
-    EXPECT_TRUE(stop.WaitForStop(std::chrono::seconds(30)));
+    EXPECT_TRUE(stop.Wait(std::chrono::seconds(30)));
     EXPECT_TRUE(stop.Drain());
 }
 
