@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "app/run/driver.h"
 #include "app/run/headless.h"
@@ -95,12 +96,15 @@ void WindowFrontEnd::ShowError(const std::string& text) {
     if (boxOpen_ || ended_)
         return;
     boxOpen_ = true;
-    boxText_ = text;
+    unshown_ = text;
     ::PostMessageW(mail_, kBox, 0, 0);
 }
 
 void WindowFrontEnd::OpenBox() {
-    ShowErrorBox(form_ ? form_->Handle() : nullptr, title_, boxText_);
+    if (!unshown_)
+        return;
+    const std::string text = *std::exchange(unshown_, std::nullopt);
+    ShowErrorBox(form_ ? form_->Handle() : nullptr, title_, text);
     boxOpen_ = false;
     if (configured_ && !form_ && !ended_)
         ShowForm();
@@ -131,6 +135,9 @@ void WindowFrontEnd::End(int status) {
 }
 
 void WindowFrontEnd::Abandon(int status) {
+    // The error that came last is seen before the program goes.
+    if (unshown_)
+        ShowErrorBox(form_ ? form_->Handle() : nullptr, title_, *unshown_);
     LeaveWaitingCycle(title_, status);
 }
 

@@ -57,10 +57,10 @@ class WindowFrontEnd : public FrontEnd {
     std::deque<std::function<void()>> posted_;
 
     std::unique_ptr<Form> form_;
-    std::optional<SyncState> state_;  // the last shown, for a window not yet there
-    std::string boxText_;
-    bool boxOpen_ = false;     // posted or open
-    bool configured_ = false;  // Form1 is due once no box stands before it
+    std::optional<SyncState> state_;      // the last shown, for a window not yet there
+    std::optional<std::string> unshown_;  // an error whose box is posted, not yet open
+    bool boxOpen_ = false;                // posted or open
+    bool configured_ = false;             // Form1 is due once no box stands before it
     bool ended_ = false;
 };
 

@@ -1,6 +1,7 @@
 // Looks at the window program's Form1 from outside, as a screen reader would: its client area's
 // size, whether it is minimised, and the texts of its controls, one a line, in UTF-8; given a
-// file name, also saves the client area as a 24-bit BMP there. Exit 1 when no Form1 exists.
+// file name, also saves the client area as a 24-bit BMP there; given --close, then asks it to
+// close as its close button does. Exit 1 when no Form1 exists.
 // Built for Windows; tests/wine/window_test.sh runs it beside the program.
 #include <windows.h>
 
@@ -75,9 +76,13 @@ int main(int argc, char** argv) {
     std::printf("minimised %d\n", ::IsIconic(form) ? 1 : 0);
     std::printf("visible %d\n", ::IsWindowVisible(form) ? 1 : 0);
     ::EnumChildWindows(form, PrintText, 0);
-    if (argc > 1 && !SaveClientArea(form, client, argv[1])) {
-        std::printf("cannot write %s\n", argv[1]);
-        return 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--close") {
+            ::PostMessageW(form, WM_CLOSE, 0, 0);
+        } else if (!SaveClientArea(form, client, argv[i])) {
+            std::printf("cannot write %s\n", argv[i]);
+            return 1;
+        }
     }
     return 0;
 }

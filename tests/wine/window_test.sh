@@ -2,7 +2,8 @@
 # The window program under wine, in a throwaway prefix, on the X display it is given: without
 # config.ini the error box captioned with the title comes while no Form1 exists, and Form1
 # (814 x 364 client area) after Return; configured against the private servers it shows the
-# state after a cycle; Alt+F4 ends it with status 0. scripts/windows test runs it with ZV_WINE,
+# state after a cycle; Alt+F4 ends it with status 0; started minimised, it stays so and cycles
+# run. scripts/windows test runs it with ZV_WINE,
 # ZV_WINESERVER, ZV_WINE_TEMPLATE, ZV_WINDOW_PROGRAM (zovudevoziz.exe), ZV_WINDOW_PROBE
 # (window_probe.exe), ZV_CLIENT_LIBRARY (libmariadb.dll) and the servers' settings set.
 set -uo pipefail
@@ -38,17 +39,26 @@ press() {
     [[ -n $window ]] || return 1
     xdotool mousemove --window "$window" 20 20 && sleep 0.3 && xdotool key "$2"
 }
-# start INTERVAL: the window program with cycles every INTERVAL ms.
+# start INTERVAL [start's options]: the window program with cycles every INTERVAL ms, through
+# wine's start when given its options (/min: as a shortcut set to run minimised does).
 start() {
-    (cd "$app" && WINEDEBUG=-all exec "$ZV_WINE" ./zovudevoziz.exe --interval "$1" \
-        --mysql-port "$ZV_MYSQL_PORT") >>"$work/out" 2>&1 &
+    local interval=$1 through=()
+    shift
+    (($# == 0)) || through=(start "$@" /wait)
+    (cd "$app" && WINEDEBUG=-all exec "$ZV_WINE" "${through[@]}" zovudevoziz.exe --interval \
+        "$interval" --mysql-port "$ZV_MYSQL_PORT") >>"$work/out" 2>&1 &
     program_pid=$!
 }
 ended() { ! kill -0 "$program_pid" 2>/dev/null; }
-# Alt+F4 on Form1; true when the program then ends with status 0.
+# Alt+F4 on Form1 (or its close button's message, given "message"); true when the program
+# then ends with status 0.
 closed_with_0() {
     local status
-    press Form1 alt+F4 || return 1
+    if [[ ${1:-} == message ]]; then
+        (cd "$app" && wine_run ./window_probe.exe --close) >/dev/null || return 1
+    else
+        press Form1 alt+F4 || return 1
+    fi
     within 30 ended || return 1
     wait "$program_pid"
     status=$?
@@ -79,8 +89,13 @@ after_cycle() {
         grep -q '^text .* lines and .* headers read, .* rows added' <<<"$texts"
 }
 check "it shows the state after a cycle" within 40 after_cycle
-probe | sed 's/^/  probe: /'
 check "Alt+F4 ends it with status 0" closed_with_0
+
+# Started minimised: Form1 stays minimised and the cycles run.
+start 1000 /min
+check "started minimised, Form1 is minimised" within 40 probe_says 'minimised 1'
+check "and cycles run" within 40 after_cycle
+check "its close ends it with status 0" closed_with_0 message
 [[ ! -s $work/out ]] || sed 's/^/  program: /' "$work/out"
 
 summary
