@@ -56,19 +56,30 @@ check "a service without config.ini stops" within 20 service_in STOPPED
 check "and its log says why" within 10 log_has \
     'config.ini: The specified file was not found; the service does not run without it'
 
-# The site's config.ini, then an upgrade.
+# The site's config.ini, the service running, then an upgrade.
 printf 'db.site.local\r\nsite\r\nsite-secret\r\n\r\nDSN=site-erp\r\n' >"$data/config.ini"
 cp "$data/config.ini" "$WINEPREFIX/../config.ini.before"
+wine_run net start zovudevoziz >/dev/null
+check "configured, the service runs" within 30 service_in RUNNING
 check "an upgrade from a lower version succeeds" [ "$(wine_status msiexec /i "$msi" /qn)" = 0 ]
 check "the upgrade installs the new version" installed_version "$ZV_MSI_VERSION"
 check "the upgrade keeps the site's config.ini" cmp -s "$data/config.ini" \
     "$WINEPREFIX/../config.ini.before"
-check "the upgrade starts the service again" within 30 service_in RUNNING
-check "the upgraded service reads ProgramData's config.ini and logs there" within 20 log_has \
-    'service zovudevoziz started'
+# Started three times: without config.ini, configured, and after the upgrade.
+started_again() {
+    (($(grep -c 'service zovudevoziz started' "$data/zovudevoziz.log") >= 3)) &&
+        service_in RUNNING
+}
+check "the upgrade starts the service again, logging to ProgramData" within 30 started_again
 
 # A downgrade: refused with 1603, the newer version stays.
 check "a downgrade is refused" [ "$(wine_status msiexec /i "$msi_older" /qn)" = 1603 ]
+# Its message: wine's msiexec writes a launch condition's text in no log, but the package
+# carries it for Windows' to show.
+downgrade_message() {
+    msiinfo export "$ZV_MSI" LaunchCondition | grep -q $'^NOT WIX_DOWNGRADE_DETECTED\tA newer version of zovudevoziz is already installed'
+}
+check "the package says why it refuses a downgrade" downgrade_message
 check "and the newer version stays" installed_version "$ZV_MSI_VERSION"
 
 # Uninstall: programs, shortcut and service go; the site's config.ini and log stay. Wine's
