@@ -26,7 +26,7 @@ cp "$ZV_WINDOW_PROGRAM" "$ZV_CLIENT_LIBRARY" "$ZV_WINDOW_PROBE" "$app/"
 title=zovudevoziz
 
 # What window_probe.exe says of Form1 (it ends with status 1 while there is none).
-probe() { (cd "$app" && wine_run ./window_probe.exe || true) | tr -d '\r'; }
+probe() { (cd "$app" || exit; wine_run ./window_probe.exe; true) | tr -d '\r'; }
 probe_says() { grep -qx -- "$1" <<<"$(probe)"; }
 form_shown() { probe_says 'visible 1'; }
 no_form() { probe_says 'no Form1'; }
