@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app/commands/dry_run_command.h"
+#include "app/commands/explain_command.h"
+#include "app/commands/print_grants_command.h"
 #include "app/commands/site_check_command.h"
 #include "app/run/headless.h"
 #include "app/service_action.h"
@@ -59,7 +61,8 @@ int RunReported(const Options& options, const std::string& program,
     }
 }
 
-// --check and --dry-run: once, without an event loop or a window; returns the exit status.
+// --check, --dry-run, --print-grants and --explain: once, without an event loop or a window;
+// returns the exit status.
 int RunOnce(const Options& options, const std::string& program) {
     std::unique_ptr<CodePage> ansi;
     try {
@@ -71,6 +74,10 @@ int RunOnce(const Options& options, const std::string& program) {
     try {
         if (options.action == Options::Action::Check)
             return RunSiteCheck(options, *ansi, stdout);
+        if (options.action == Options::Action::PrintGrants)
+            return RunPrintGrants(options, *ansi, program, stdout, stderr);
+        if (options.action == Options::Action::Explain)
+            return RunExplain(options, *ansi, program, stdout, stderr);
         return RunDryRun(options, *ansi, program, stdout, stderr);
     } catch (const std::exception& e) {
         Print(stderr, program + ": " + e.what() + "\n");
@@ -99,7 +106,9 @@ int Main(int argc, char** argv, const DesktopRun& desktop) {
         Print(stdout, VersionText(program));
         return 0;
     }
-    if (options.action == Options::Action::Check || options.action == Options::Action::DryRun)
+    if (options.action == Options::Action::Check || options.action == Options::Action::DryRun ||
+        options.action == Options::Action::PrintGrants ||
+        options.action == Options::Action::Explain)
         return RunOnce(options, program);
 
     if (options.action == Options::Action::InstallService ||

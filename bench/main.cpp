@@ -35,8 +35,11 @@ constexpr double kMostUnchangedRatio = 1.15;
 constexpr long long kMostRowsPerChange = 4;
 // Peak resident memory of a first and of an unchanged cycle.
 constexpr long kMostPeakKiB = 50 * 1024;
-// The service's program, without the window, with nothing pending.
-constexpr long kMostHeadlessKiB = 15 * 1024;
+// The service's program, without the window, with nothing pending: its proportional set size
+// (Pss), the shared libraries' pages divided among the processes that map them, which is what one
+// more such process costs a machine. Its resident size counts those pages in full whoever else
+// maps them (the C++ runtime's among them), so it is printed without a target.
+constexpr long kMostHeadlessPssKiB = 6 * 1024;
 
 // A private directory, removed with everything in it.
 class WorkDir {
@@ -222,10 +225,12 @@ bool ReportPeaks(const Options& options, const BenchSetup& setup, Links links) {
         std::printf("\n");
     };
     line("nothing pending: the process's own size", p.idleKiB, false);
+    line("  its proportional set size (Pss)", p.idlePssKiB, false);
     if (p.idleHeadlessKiB >= 0) {
-        std::printf("  %-48s %8ld KiB (target <= %ld)%s\n",
-                    "nothing pending, the program without the window", p.idleHeadlessKiB,
-                    kMostHeadlessKiB, p.idleHeadlessKiB <= kMostHeadlessKiB ? "" : "  over target");
+        line("nothing pending, the program without the window", p.idleHeadlessKiB, false);
+        std::printf("  %-48s %8ld KiB (target <= %ld)%s\n", "  its proportional set size (Pss)",
+                    p.idleHeadlessPssKiB, kMostHeadlessPssKiB,
+                    p.idleHeadlessPssKiB <= kMostHeadlessPssKiB ? "" : "  over target");
     }
     line("a first cycle from empty tables", p.firstKiB, true);
     line("an unchanged cycle after it, in a fresh process", p.unchangedKiB, true);
@@ -234,7 +239,7 @@ bool ReportPeaks(const Options& options, const BenchSetup& setup, Links links) {
     line("the unchanged cycle, psqlODBC holding whole results", p.unchangedFullResultsKiB, false);
     std::fflush(stdout);
     return p.firstKiB <= kMostPeakKiB && p.unchangedKiB <= kMostPeakKiB &&
-           p.idleHeadlessKiB <= kMostHeadlessKiB;
+           p.idleHeadlessPssKiB <= kMostHeadlessPssKiB;
 }
 
 bool ReportGrowth(const Options& options, const BenchSetup& setup, Links links) {

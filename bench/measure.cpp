@@ -293,14 +293,24 @@ Memory MeasureMemory(const BenchSetup& setup, Links links, int lines, int early,
 
 namespace {
 
-// The peak of a fresh process through its first cycle with nothing pending; the median of three,
-// since which pages of the shared libraries a process maps varies by a few hundred KiB.
-long IdleKiB(const BenchSetup& setup) {
-    std::vector<long> runs;
-    for (int run = 0; run < 3; ++run)
-        runs.push_back(SampledRun(setup, 2, kSampledInterval).front().peakKiB);
-    std::ranges::sort(runs);
-    return runs[1];
+// The peak and the proportional set size of a fresh process through its first cycle with nothing
+// pending; the medians of three, since which pages of the shared libraries a process maps varies
+// by a few hundred KiB.
+struct Idle {
+    long peakKiB = 0;
+    long pssKiB = 0;
+};
+Idle IdleSize(const BenchSetup& setup) {
+    std::vector<long> peaks;
+    std::vector<long> pss;
+    for (int run = 0; run < 3; ++run) {
+        const CycleSample sample = SampledRun(setup, 2, kSampledInterval).front();
+        peaks.push_back(sample.peakKiB);
+        pss.push_back(sample.pssKiB);
+    }
+    std::ranges::sort(peaks);
+    std::ranges::sort(pss);
+    return {peaks[1], pss[1]};
 }
 
 }  // namespace
@@ -310,13 +320,17 @@ Peaks MeasurePeaks(const BenchSetup& fullResults, Links links, int lines) {
     const BenchSetup setup = fullResults.ChunkedErp();
     LoadErpOrders(links.erp, 0);
     ResetProduction(links.admin);
-    peaks.idleKiB = IdleKiB(setup);
+    const Idle idle = IdleSize(setup);
+    peaks.idleKiB = idle.peakKiB;
+    peaks.idlePssKiB = idle.pssKiB;
     const std::filesystem::path headless =
         std::filesystem::path(setup.program).parent_path() / "headless" / "zovudevoziz";
     if (std::filesystem::exists(headless)) {
         BenchSetup withoutWindow = setup;
         withoutWindow.program = headless.string();
-        peaks.idleHeadlessKiB = IdleKiB(withoutWindow);
+        const Idle headlessIdle = IdleSize(withoutWindow);
+        peaks.idleHeadlessKiB = headlessIdle.peakKiB;
+        peaks.idleHeadlessPssKiB = headlessIdle.pssKiB;
     }
 
     LoadErpOrders(links.erp, lines);

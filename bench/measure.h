@@ -104,6 +104,9 @@ struct Peaks {
     // The same for the program without the window (headless/zovudevoziz beside the program);
     // -1 when there is none.
     long idleHeadlessKiB = -1;
+    // The proportional set size (Pss) of the same two, at the same moment.
+    long idlePssKiB = 0;
+    long idleHeadlessPssKiB = -1;
     long firstKiB = 0;      // a first cycle of `lines` pending lines from empty tables
     long unchangedKiB = 0;  // an unchanged cycle after it, in a fresh process
     // The same cycle with psqlODBC's default, which holds a whole result in the driver.

@@ -66,8 +66,8 @@ Parts, in this order, with their targets:
   peak        peak resident memory (VmHWM) of a first cycle and of an unchanged cycle after it
               in a fresh process at most 50 MB (51200 KiB) each; beside them the process's own
               size with nothing pending (the median of three fresh processes), that of the
-              program without the window at most 15 MB (15360 KiB), and an unchanged cycle's
-              CPU time
+              program without the window at most 6 MB (6144 KiB) proportional set size (Pss),
+              and an unchanged cycle's CPU time
   growth      resident memory (VmRSS) after cycle 10 and after the last of many cycles differs
               by at most 2 MiB
 

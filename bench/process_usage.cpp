@@ -37,6 +37,16 @@ long PeakResidentKiB(pid_t pid) {
     return StatusKiB(pid, "VmHWM");
 }
 
+long ProportionalKiB(pid_t pid) {
+    std::ifstream rollup(ProcFile(pid, "smaps_rollup"));
+    std::string line;
+    while (std::getline(rollup, line)) {
+        if (line.rfind("Pss:", 0) == 0)
+            return std::stol(line.substr(4));
+    }
+    throw Error("no Pss for process " + std::to_string(pid) + ": has it ended?");
+}
+
 std::chrono::microseconds CpuTime(pid_t pid) {
     std::ifstream file(ProcFile(pid, "stat"));
     std::string stat;

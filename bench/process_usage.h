@@ -14,6 +14,10 @@ long ResidentKiB(pid_t pid);
 // The most it has been resident at once since it started, in KiB (VmHWM).
 long PeakResidentKiB(pid_t pid);
 
+// Its proportional set size in KiB (Pss of smaps_rollup): its own pages, and each page it shares
+// with other processes divided among them. What a machine's memory pays for one more process.
+long ProportionalKiB(pid_t pid);
+
 // User and system time of all its threads so far (utime + stime), in clock ticks of 10 ms.
 std::chrono::microseconds CpuTime(pid_t pid);
 

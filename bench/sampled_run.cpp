@@ -17,7 +17,8 @@ std::vector<CycleSample> SampledRun(const BenchSetup& setup, int cycles, int int
                        return;
                    ended = line->number;
                    if (ended < cycles)
-                       samples.push_back({*line, PeakResidentKiB(pid), CpuTime(pid)});
+                       samples.push_back(
+                           {*line, PeakResidentKiB(pid), ProportionalKiB(pid), CpuTime(pid)});
                });
     if (ended < cycles || static_cast<int>(samples.size()) != cycles - 1) {
         throw Error("the program completed " + std::to_string(ended) + " of " +

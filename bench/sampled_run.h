@@ -13,6 +13,7 @@ struct BenchSetup;
 struct CycleSample {
     CycleLine line;
     long peakKiB = 0;                  // VmHWM: the most resident at once so far
+    long pssKiB = 0;                   // its proportional set size at that moment
     std::chrono::microseconds cpu{0};  // of all its threads so far
 };
 

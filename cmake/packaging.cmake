@@ -1,6 +1,7 @@
 # Installation layout and the Debian package.
 #
-#   cmake --install build [--prefix DIR]   program, manual page, systemd units, example config.ini
+#   cmake --install build [--prefix DIR]   programs, manual page and pages, schema, alert rules,
+#                                          systemd units, example config.ini
 #   (cd build && cpack -G DEB)             zovudevoziz_<version>_<arch>.deb for prefix /usr
 include(GNUInstallDirs)
 
@@ -46,6 +47,17 @@ add_custom_command(
 add_custom_target(zovudevoziz_changelog ALL DEPENDS ${ZV_CHANGELOG})
 install(FILES ${PROJECT_BINARY_DIR}/copyright ${ZV_CHANGELOG}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zovudevoziz)
+# The manual in pages, each for one reader, with the pictures they show.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/doc/operating.md
+              ${PROJECT_SOURCE_DIR}/doc/migrating.md ${PROJECT_SOURCE_DIR}/doc/windows.md
+              ${PROJECT_SOURCE_DIR}/doc/developing.md ${PROJECT_SOURCE_DIR}/doc/performance.md
+              ${PROJECT_SOURCE_DIR}/doc/dataflow.svg ${PROJECT_SOURCE_DIR}/doc/main_window.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zovudevoziz)
+# The tables the program expects and the lease table of a cluster, as a site creates them; the
+# Prometheus alert rules on the metrics it writes.
+install(FILES ${PROJECT_SOURCE_DIR}/dist/sql/production.sql ${PROJECT_SOURCE_DIR}/dist/sql/lease.sql
+              ${PROJECT_SOURCE_DIR}/dist/prometheus/zovudevoziz.rules.yml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zovudevoziz)
 # config.ini is 0600 on purpose; the override says why.
 install(FILES ${PROJECT_SOURCE_DIR}/dist/debian/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME zovudevoziz)

@@ -32,7 +32,6 @@ LeaseState From(const InstanceLock::State& state) {
 
 }  // namespace
 
-
 Cycle::Cycle(ErpConnection& erp, ProductionConnection& production, InstanceLock& lock,
              const CodePage& ansi)
     : erp_(erp), production_(production), lock_(lock), ansi_(ansi) {}
@@ -86,7 +85,8 @@ void Cycle::Steps(const Progress& progress, const Trial* trial, CycleOutcome& ou
         return;
     step(CycleStep::ReadingHeaders);
     WantedRows headers(kStagingTable.columns.size());
-    report.headers = static_cast<int>(ReadWanted(erp_, kStagingTable, ansi_, headers, progress.alive));
+    report.headers =
+        static_cast<int>(ReadWanted(erp_, kStagingTable, ansi_, headers, progress.alive));
 
     step(CycleStep::Locking);
     // A dry run takes no lock, so it must be able to take back all it writes.

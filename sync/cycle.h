@@ -13,7 +13,6 @@ class ErpConnection;
 class InstanceLock;
 class ProductionConnection;
 
-
 // One synchronisation cycle: reads the pending order lines and headers from the ERP, then
 // brings the snapshot and the staging table in step with them and merges what production lacks
 // into its tables, all of it one transaction on the production database. Whoever schedules it

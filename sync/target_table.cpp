@@ -37,6 +37,10 @@ constexpr ColumnMap kHeaderColumns[] = {
     {"observaciones", K::WideString, 500, "observaciones", K::WideString, 4000, false},
 };
 
+// What each ERP query reads, for the rights the ERP login needs.
+constexpr std::string_view kLineTables[] = {"ComPedCli", "articulos", "LinPedCli"};
+constexpr std::string_view kHeaderTables[] = {"ComPedCli", "cabpedcli"};
+
 }  // namespace
 
 const TargetTable kSnapshotTable{
@@ -51,6 +55,7 @@ const TargetTable kSnapshotTable{
     "p.codeje=lp.codeje and p.codped=lp.codped and p.linped=lp.linped where p.cantidad>0 and "
     "p.servidos+p.anulados<p.cantidad",
     kLineColumns,
+    kLineTables,
 };
 
 const TargetTable kStagingTable{
@@ -65,6 +70,7 @@ const TargetTable kStagingTable{
     "pp.codeje=p.codeje and pp.codped=p.codped where cantidad>0 and servidos+anulados<cantidad "
     "order by pp.CodEmp,pp.codped",
     kHeaderColumns,
+    kHeaderTables,
 };
 
 std::vector<std::size_t> KeyColumns(const TargetTable& target) {

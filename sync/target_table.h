@@ -33,6 +33,7 @@ struct TargetTable {
     std::string_view erpName;   // heads the messages about the ERP query
     std::string_view erpQuery;  // its SQL text
     std::span<const ColumnMap> columns;
+    std::span<const std::string_view> erpTables;  // what the query reads of the ERP
 };
 
 // The snapshot pedidospendientes: one row a pending order line, by the line key.

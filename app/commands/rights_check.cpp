@@ -6,27 +6,10 @@
 #include "db/production/production_connection.h"
 #include "db/production/production_rights.h"
 #include "db/text.h"
-#include "sync/merge_statements.h"
+#include "sync/cycle_needs.h"
 #include "sync/production_tables.h"
-#include "sync/table_sync.h"
-#include "sync/target_table.h"
 
 namespace zv {
-
-namespace {
-
-// What the copies and the merges of a cycle need; the lock declares its own.
-std::vector<Need> CycleNeeds() {
-    std::vector<Need> needs;
-    for (const TargetTable* target : {&kSnapshotTable, &kStagingTable}) {
-        const auto copy = SyncNeeds(*target);
-        needs.insert(needs.end(), copy.begin(), copy.end());
-    }
-    needs.insert(needs.end(), merge::kNeeds.begin(), merge::kNeeds.end());
-    return needs;
-}
-
-}  // namespace
 
 void CheckRights(Site& site) {
     if (!site.session) {
@@ -48,7 +31,7 @@ void CheckRights(Site& site) {
             site.findings.Fail(subject, account.grantee + " lacks " + Listed(rights.lacking) +
                                             ", which every cycle uses; on the server: GRANT " +
                                             Listed(rights.lacking, ", ") + " ON " + database + "." +
-                                            std::string(table) + " TO " + account.grantee);
+                                            std::string(table) + " TO " + account.inStatement);
         }
     } catch (const std::exception& e) {
         site.findings.Fail("rights",

@@ -62,7 +62,8 @@ void Desktop::ShowError(const std::string& text) {
         return;
     boxOpen_ = true;
     unshown_ = text;
-    QMetaObject::invokeMethod(&context_, [this, text] { OpenBox(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context_, [this, text] { OpenBox(text); }, Qt::QueuedConnection);
 }
 
 void Desktop::OpenBox(const std::string& text) {

@@ -28,8 +28,8 @@ struct Options;
 class Desktop : public FrontEnd {
   public:
     // Shows an error and returns once it is dismissed; `owner` is none before the window shows.
-    using Box = std::function<void(const std::string& title, const std::string& text,
-                                   QWidget* owner)>;
+    using Box =
+        std::function<void(const std::string& title, const std::string& text, QWidget* owner)>;
 
     // Starts the driver: the configuration step runs on its worker. `box` is the modal error
     // box unless another is given.
@@ -65,7 +65,7 @@ class Desktop : public FrontEnd {
     QTimer wake_;
     // The window's thread only.
     bool boxOpen_ = false;
-    bool showAfterBox_ = false;  // the window waits for the box of the configuration step
+    bool showAfterBox_ = false;           // the window waits for the box of the configuration step
     std::optional<std::string> unshown_;  // an error whose box has not opened yet
     std::optional<int> status_;
     NotifierStatus service_;

@@ -56,8 +56,7 @@ void CycleEnded(const RunRules& rules, const CycleOutcome& outcome, RunClock::ti
 
     if (ending == Ending::Written || ending == Ending::Standby) {
         // A cycle that found nothing to write did not ask for the lock: a standby stays one.
-        const bool standby =
-            ending == Ending::Standby || (outcome.report.lines <= 0 && m.standby);
+        const bool standby = ending == Ending::Standby || (outcome.report.lines <= 0 && m.standby);
         step.standbyBegan = ending == Ending::Standby && !m.standby;
         m.standby = standby;
     }

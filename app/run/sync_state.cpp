@@ -41,9 +41,9 @@ void Record(SyncState& state, const CycleEnd& end, bool standby, WallClock::time
                 state.holder = end.outcome.lease.who;
             if (!standby)
                 state.last = SyncState::LastCycle{at, report};
-            state.history.Add(at, report.duration, RowsWrittenInAll(report),
-                              standby ? CycleHistory::Outcome::Standby
-                                      : CycleHistory::Outcome::Done);
+            state.history.Add(
+                at, report.duration, RowsWrittenInAll(report),
+                standby ? CycleHistory::Outcome::Standby : CycleHistory::Outcome::Done);
             state.phase = standby ? SyncState::Phase::Standby : SyncState::Phase::Waiting;
             state.error.clear();
             break;

@@ -32,15 +32,16 @@ RunRules RulesFor(const Settings& settings, std::optional<int> cycles) {
     RunRules rules;
     rules.interval = std::chrono::milliseconds(settings.interval);
     rules.cycles = cycles;
-    const int deadlines[] = {settings.mysqlConnectTimeout, settings.mysqlTimeout,
-                             settings.erpLoginTimeout, settings.erpTimeout};
+    const std::chrono::seconds deadlines[] = {settings.mysqlConnectTimeout, settings.mysqlTimeout,
+                                              settings.erpLoginTimeout, settings.erpTimeout};
     // A step may make several calls between two signs of life, each within its deadline: only
     // well past the longest deadline is a cycle stuck. A call without deadline may wait for
     // ever, and then nothing counts as stuck.
-    if (std::find(std::begin(deadlines), std::end(deadlines), 0) == std::end(deadlines)) {
-        const int longest = *std::max_element(std::begin(deadlines), std::end(deadlines));
-        rules.stuckAfter = std::max<std::chrono::milliseconds>(std::chrono::minutes(2),
-                                                               std::chrono::seconds(3 * longest));
+    const auto none = std::chrono::seconds(0);
+    if (std::find(std::begin(deadlines), std::end(deadlines), none) == std::end(deadlines)) {
+        const auto longest = *std::max_element(std::begin(deadlines), std::end(deadlines));
+        rules.stuckAfter =
+            std::max<std::chrono::milliseconds>(std::chrono::minutes(2), 3 * longest);
     }
     return rules;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/setup/settings.h"
+#include "sync/order_key.h"
 
 namespace zv::app {
 
@@ -15,15 +16,17 @@ enum class ShowCommand { Normal, Minimized, Maximized };
 
 // What the command line configures beyond config.ini.
 struct Options {
-    // Check and DryRun are one-shot runs: they do their work once, without a window, and end.
-    // InstallService and UninstallService change the system's services and end; Service runs
-    // the synchroniser under Windows' service control manager.
+    // Check, DryRun, PrintGrants and Explain are one-shot runs: they do their work once, without
+    // a window, and end. InstallService and UninstallService change the system's services and
+    // end; Service runs the synchroniser under Windows' service control manager.
     enum class Action {
         Run,
         Help,
         Version,
         Check,
         DryRun,
+        PrintGrants,
+        Explain,
         InstallService,
         UninstallService,
         Service
@@ -38,6 +41,8 @@ struct Options {
     ShowCommand show = ShowCommand::Normal;
     std::string metricsFile;  // empty: none written
     std::string serviceName = "zovudevoziz";
+    std::string grantsFor;                 // --print-grants: USER@HOST; empty: from config.ini
+    std::optional<OrderKey> explainOrder;  // --explain
     // The options an installed service runs with, as given, with paths made absolute: a
     // service does not start in the directory it was installed from.
     std::vector<std::string> serviceArguments;
@@ -48,7 +53,7 @@ struct OptionError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The arguments after the program name.
+// The arguments after the program name, read by the option table.
 Options ParseOptions(std::span<const char* const> args);
 
 // --help and --version texts, each ending in a line break.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "db/production/tls_settings.h"
@@ -15,15 +16,13 @@ struct Settings {
     unsigned mysqlPort = 3306;
     MysqlTlsMode mysqlTls = MysqlTlsMode::Preferred;
     std::string mysqlCa;  // empty: the system's CA store (verifying modes only)
-    // Deadlines in seconds, 0 for none: the production connect (each host) and every later
-    // wait for the production server; the ERP login, and each ERP statement and call of the
-    // ERP connection.
-    int mysqlConnectTimeout = 10;
-    int mysqlTimeout = 60;
-    int erpLoginTimeout = 15;
-    int erpTimeout = 30;
+    // Deadlines, 0 for none: the production connect (each host) and every later wait for the
+    // production server; the ERP login, and each ERP statement and call of the ERP connection.
+    std::chrono::seconds mysqlConnectTimeout{10};
+    std::chrono::seconds mysqlTimeout{60};
+    std::chrono::seconds erpLoginTimeout{15};
+    std::chrono::seconds erpTimeout{30};
     std::string erpDriver = "FreeTDS";  // ODBC driver for an ADO-style ERP string
-    bool window = false;                // desktop: a visible window shows the state
 };
 
 }  // namespace zv::app

@@ -23,10 +23,10 @@ SiteLinks::SiteLinks(const Settings& settings)
       lock(production, "zovudevoziz." + std::string(ProductionConnection::kDatabase),
            ProcessIdentity(), LeaseSeconds(settings.interval)) {
     production.Tls({settings.mysqlTls, settings.mysqlCa});
-    production.Timeouts({static_cast<unsigned>(settings.mysqlConnectTimeout),
-                         static_cast<unsigned>(settings.mysqlTimeout)});
-    erp.LoginTimeout(settings.erpLoginTimeout);
-    erp.CommandTimeout(settings.erpTimeout);
+    production.Timeouts({static_cast<unsigned>(settings.mysqlConnectTimeout.count()),
+                         static_cast<unsigned>(settings.mysqlTimeout.count())});
+    erp.LoginTimeout(static_cast<int>(settings.erpLoginTimeout.count()));
+    erp.CommandTimeout(static_cast<int>(settings.erpTimeout.count()));
 }
 
 }  // namespace zv::app

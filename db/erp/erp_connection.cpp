@@ -14,7 +14,7 @@ namespace zv {
 
 namespace {
 
-constexpr std::string_view kDefaultDatabase = "NEGOCIO";
+constexpr std::string_view kDefaultDatabase = ErpConnection::kDatabase;
 
 std::string TimedOut(int seconds, const char* which) {
     return "The ERP server did not answer within the " + std::to_string(seconds) + " s " + which;

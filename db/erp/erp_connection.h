@@ -12,6 +12,8 @@ namespace zv {
 // string, synchronously and without a prompt, then switched to the database NEGOCIO.
 class ErpConnection {
   public:
+    static constexpr const char* kDatabase = "NEGOCIO";
+
     // `erpDriver`: the ODBC driver that an ADO-style connection string is translated for.
     explicit ErpConnection(std::string erpDriver);
     ~ErpConnection();

@@ -71,6 +71,10 @@ constexpr auto kNeeds =
 
 }  // namespace
 
+std::span<const Need> LeaseNeeds() {
+    return kNeeds;
+}
+
 Lease::Lease(ProductionConnection& connection, std::string name, std::string holder, int seconds)
     : connection_(connection),
       name_(std::move(name)),
@@ -161,7 +165,7 @@ void Lease::Look(LockProbe& probe) {
         probe.text = account.grantee + " lacks " + Listed(rights.lacking) +
                      ", which every cycle on a cluster uses; on the server: GRANT " +
                      Listed(rights.lacking, ", ") + " ON " + ProductionConnection::kDatabase + "." +
-                     kLeaseTable + " TO " + account.grantee;
+                     kLeaseTable + " TO " + account.inStatement;
         return;
     }
     probe.passed = true;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <span>
 #include <string>
 
+#include "db/production/production_rights.h"
 #include "db/production/writer_lock.h"
 
 namespace zv {
@@ -13,6 +15,9 @@ inline constexpr const char* kLeaseTable = "zovudevoziz_lease";
 inline constexpr const char* kLeaseTableDdl =
     "CREATE TABLE zovudevoziz_lease (name VARCHAR(64) NOT NULL PRIMARY KEY, holder "
     "VARCHAR(255) NOT NULL, expires DATETIME(6) NOT NULL) ENGINE=InnoDB";
+
+// What the lease's statements need of the account, on the lease table.
+std::span<const Need> LeaseNeeds();
 
 // The writer lock of a Galera cluster, where a named lock holds on one node only: a row of the
 // table zovudevoziz_lease naming the holder and when its hold expires, written inside the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "db/production/grant_text.h"
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
 #include "db/text.h"
@@ -246,7 +247,12 @@ Account ReadAccount(MysqlSession& session) {
         const auto result = session.StoreResult();
         if (!result || !result->HasRow())
             throw Error("Can not open a Resultset");
-        account.grantee = Grantee(Cell(*result, 0));
+        const std::string current = Cell(*result, 0);
+        account.grantee = Grantee(current);
+        const std::size_t at = current.rfind('@');
+        account.inStatement = at == std::string::npos
+                                  ? AccountName(current, "%")
+                                  : AccountName(current.substr(0, at), current.substr(at + 1));
     }
 
     const std::string grantee = session.Quoted(account.grantee);
@@ -313,13 +319,7 @@ Account ReadAccount(MysqlSession& session) {
     return account;
 }
 
-Rights RightsOn(const Account& account, std::string_view database, std::string_view table,
-                std::span<const Need> needs, std::span<const std::string> tableColumns) {
-    struct Wanted {
-        std::string_view privilege;
-        std::vector<std::string> columns;
-        bool whole = false;  // every column of the table
-    };
+std::vector<Wanted> WantedOn(std::span<const Need> needs, std::string_view table) {
     std::vector<Wanted> wanted;
     for (const Need& need : needs) {
         if (need.table != table)
@@ -338,9 +338,14 @@ Rights RightsOn(const Account& account, std::string_view database, std::string_v
     std::ranges::stable_sort(wanted, {}, [&](const Wanted& w) {
         return std::ranges::find(kOrder, w.privilege) - std::ranges::begin(kOrder);
     });
+    return wanted;
+}
+
+Rights RightsOn(const Account& account, std::string_view database, std::string_view table,
+                std::span<const Need> needs, std::span<const std::string> tableColumns) {
     Rights rights;
     const std::vector<std::string> every(tableColumns.begin(), tableColumns.end());
-    for (const Wanted& w : wanted) {
+    for (const Wanted& w : WantedOn(needs, table)) {
         const bool holds =
             Holds(account.grants, database, table, w.privilege, w.whole ? every : w.columns);
         (holds ? rights.held : rights.lacking).emplace_back(w.privilege);

@@ -41,6 +41,7 @@ bool Holds(std::span<const Grant> grants, std::string_view database, std::string
 // The account of the session and what it may do.
 struct Account {
     std::string grantee;        // 'user'@'host', as the server matched the login
+    std::string inStatement;    // the same, quoted for a statement: a quote in a name doubled
     std::vector<Grant> grants;  // its own and those of its enabled roles, nested ones included
 };
 
@@ -66,8 +67,19 @@ constexpr std::array<Need, (N + ...)> JoinedNeeds(const Need (&... lists)[N]) {
     return all;
 }
 
-// The privileges that `needs` ask for on one table, each once, SELECT, INSERT, UPDATE and DELETE
-// in that order: those the account holds and those it lacks.
+// One privilege that `needs` ask for on one table: on the columns named, or on every column.
+struct Wanted {
+    std::string_view privilege;
+    std::vector<std::string> columns;
+    bool whole = false;  // every column of the table
+};
+
+// The privileges that `needs` ask for on `table`, each once, SELECT, INSERT, UPDATE and DELETE in
+// that order, as GRANT lists them.
+std::vector<Wanted> WantedOn(std::span<const Need> needs, std::string_view table);
+
+// The privileges that `needs` ask for on one table, as WantedOn lists them: those the account
+// holds and those it lacks.
 struct Rights {
     std::vector<std::string> held;
     std::vector<std::string> lacking;

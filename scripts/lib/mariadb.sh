@@ -126,7 +126,7 @@ EXECUTE zv_drop;
 DEALLOCATE PREPARE zv_drop;
 SET SESSION foreign_key_checks = 1;
 SQL
-    cat "$sql_dir/production.sql"
+    cat "$sql_dir/production.sql" "$sql_dir/lease.sql"
 }
 
 # One client run, so tests can call it between cases.

@@ -44,15 +44,16 @@ TEST(DesktopTest, CyclesGoOnWhileAnErrorBoxIsUpAndErrorsMeanwhileOpenNoFurtherBo
     int open = 0;
     int deepest = 0;
     bool wentOn = false;
-    Desktop desktop(options, ansi, "zovu", [&](const std::string&, const std::string& text, QWidget*) {
-        boxes.push_back(text);
-        deepest = std::max(deepest, ++open);
-        // The user leaves the first box up until cycles have ended meanwhile.
-        const int before = ends.ended;
-        if (boxes.size() == 1)
-            wentOn = RunUntil([&] { return ends.ended >= before + 3; });
-        --open;
-    });
+    Desktop desktop(options, ansi, "zovu",
+                    [&](const std::string&, const std::string& text, QWidget*) {
+                        boxes.push_back(text);
+                        deepest = std::max(deepest, ++open);
+                        // The user leaves the first box up until cycles have ended meanwhile.
+                        const int before = ends.ended;
+                        if (boxes.size() == 1)
+                            wentOn = RunUntil([&] { return ends.ended >= before + 3; });
+                        --open;
+                    });
     desktop.Listen(ends);
 
     ASSERT_TRUE(RunUntil([&] { return boxes.size() >= 2; }));

@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/setup/option_table.h"
+#include "tests/support/servers.h"
 #include "tests/support/thrown.h"
 
 namespace zv::app {
 namespace {
+
+using namespace std::chrono_literals;
 
 Options Parse(std::vector<const char*> args) {
     return ParseOptions(args);
@@ -29,10 +35,10 @@ TEST(Options, DefaultsStandForTheFixedSettings) {
     EXPECT_EQ(o.settings.mysqlTls, MysqlTlsMode::Preferred);
     EXPECT_EQ(o.settings.mysqlCa, "");
     EXPECT_EQ(o.settings.erpDriver, "FreeTDS");
-    EXPECT_EQ(o.settings.mysqlConnectTimeout, 10);
-    EXPECT_EQ(o.settings.mysqlTimeout, 60);
-    EXPECT_EQ(o.settings.erpLoginTimeout, 15);
-    EXPECT_EQ(o.settings.erpTimeout, 30);
+    EXPECT_EQ(o.settings.mysqlConnectTimeout, 10s);
+    EXPECT_EQ(o.settings.mysqlTimeout, 60s);
+    EXPECT_EQ(o.settings.erpLoginTimeout, 15s);
+    EXPECT_EQ(o.settings.erpTimeout, 30s);
     EXPECT_EQ(o.codePage, "CP1252");
     EXPECT_FALSE(o.verbose);
     EXPECT_EQ(o.show, ShowCommand::Normal);
@@ -56,10 +62,10 @@ TEST(Options, TakesEveryOptionInBothForms) {
     EXPECT_EQ(Parse({"--minimized"}).show, ShowCommand::Minimized);
     const Options deadlines = Parse({"--mysql-connect-timeout", "4", "--mysql-timeout=0",
                                      "--erp-login-timeout=86400", "--erp-timeout", "7"});
-    EXPECT_EQ(deadlines.settings.mysqlConnectTimeout, 4);
-    EXPECT_EQ(deadlines.settings.mysqlTimeout, 0);
-    EXPECT_EQ(deadlines.settings.erpLoginTimeout, 86400);
-    EXPECT_EQ(deadlines.settings.erpTimeout, 7);
+    EXPECT_EQ(deadlines.settings.mysqlConnectTimeout, 4s);
+    EXPECT_EQ(deadlines.settings.mysqlTimeout, 0s);
+    EXPECT_EQ(deadlines.settings.erpLoginTimeout, 86400s);
+    EXPECT_EQ(deadlines.settings.erpTimeout, 7s);
     EXPECT_EQ(Parse({"--interval", "1"}).settings.interval, 1);
     EXPECT_EQ(Parse({"--help"}).action, Options::Action::Help);
     EXPECT_EQ(Parse({"--headless", "--version"}).action, Options::Action::Version);
@@ -111,6 +117,28 @@ TEST(Options, TakesTheOneShotRunsAndTheMetricsFile) {
                   Parse({"--dry-run", "--check"});
               }),
               "options '--check' and '--dry-run' exclude each other");
+    const Options explain = Parse({"--explain", "E1/A/2026/1001", "--verbose"});
+    EXPECT_EQ(explain.action, Options::Action::Explain);
+    ASSERT_TRUE(explain.explainOrder);
+    EXPECT_EQ(OrderKeyText(*explain.explainOrder), "E1/A/2026/1001");
+    EXPECT_EQ(zv::test::ThrownText<OptionError>([] { Parse({"--explain=E1/A/2026"}); }),
+              "option '--explain' needs an order as COMPANY/SERIES/YEAR/NUMBER, such as "
+              "1/A/2024/1234, not 'E1/A/2026'");
+    EXPECT_EQ(zv::test::ThrownText<OptionError>([] {
+                  Parse({"--explain", "E1/A/2026/1", "--cycles=1"});
+              }),
+              "option '--cycles' does not go with '--explain', which runs once and ends");
+    const Options grants = Parse({"--grants-for=zv@10.0.%", "--print-grants"});
+    EXPECT_EQ(grants.action, Options::Action::PrintGrants);
+    EXPECT_EQ(grants.grantsFor, "zv@10.0.%");
+    EXPECT_EQ(zv::test::ThrownText<OptionError>([] {
+                  Parse({"--grants-for", "zv@%"});
+              }),
+              "option '--grants-for' goes only with '--print-grants'");
+    EXPECT_EQ(zv::test::ThrownText<OptionError>([] {
+                  Parse({"--print-grants", "--dry-run"});
+              }),
+              "options '--dry-run' and '--print-grants' exclude each other");
     EXPECT_EQ(zv::test::ThrownText<OptionError>([] {
                   Parse({"--check", "--cycles", "3"});
               }),
@@ -183,6 +211,8 @@ TEST(Options, RefusesABadCommandLineInOneLine) {
         {"--check=yes"},
         {"--metrics-file"},
         {"--metrics-file="},
+        {"--print-grants", "--grants-for", "@host"},
+        {"--print-grants", "--interval", "5"},
     };
     for (const auto& args : bad) {
         std::string line;
@@ -193,6 +223,56 @@ TEST(Options, RefusesABadCommandLineInOneLine) {
         EXPECT_EQ(zv::test::ThrownText<OptionError>([&] { Parse(args); }).find('\n'),
                   std::string::npos);
     }
+}
+
+// "--name VALUE" of each option the manual's OPTIONS section lists, in its order.
+std::vector<std::string> ManualOptions() {
+    std::ifstream page(zv::test::SourceDir() + "/man/zovudevoziz.1");
+    std::vector<std::string> listed;
+    std::string line;
+    bool options = false;
+    bool tagged = false;  // the line after .TP: the option and its value
+    while (std::getline(page, line)) {
+        if (line.starts_with(".SH"))
+            options = line == ".SH OPTIONS";
+        if (!options)
+            continue;
+        if (tagged && (line.starts_with(".B ") || line.starts_with(".BI "))) {
+            // .BI alternates its arguments with nothing between them: \-\-name " VALUE".
+            std::string entry;
+            bool quoted = false;
+            for (std::size_t i = line.find(' ') + 1; i < line.size(); ++i) {
+                if (line[i] == '"')
+                    quoted = !quoted;
+                else if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '-')
+                    continue;  // \- is a hyphen
+                else if (line[i] != ' ' || quoted)
+                    entry += line[i];
+            }
+            listed.push_back(entry);
+        }
+        tagged = line == ".TP";
+    }
+    return listed;
+}
+
+// "--name VALUE" of each option --help lists, in its order.
+std::vector<std::string> HelpOptions() {
+    std::vector<std::string> listed;
+    std::istringstream help(UsageText("zovudevoziz"));
+    std::string line;
+    while (std::getline(help, line)) {
+        if (line.starts_with("  --"))
+            listed.push_back(line.substr(2, line.find("  ", 2) - 2));
+    }
+    return listed;
+}
+
+// The manual is written by hand: it must list what --help lists, which the table gives.
+TEST(Options, TheManualListsTheOptionsHelpLists) {
+    const std::vector<std::string> manual = ManualOptions();
+    EXPECT_EQ(manual, HelpOptions());
+    EXPECT_EQ(manual.size(), OptionTable().size());
 }
 
 }  // namespace

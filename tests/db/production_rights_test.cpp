@@ -2,6 +2,9 @@
 // grants at each level give what a cycle needs.
 #include "db/production/production_rights.h"
 
+#include "db/production/grant_text.h"
+#include "db/production/lease.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -104,6 +107,50 @@ TEST(Holds, APrivilegeCountsOnEverythingOnAMatchingDatabaseOnTheTableOrOnEveryCo
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.privilege) + " on " + c.database + "." + c.table);
         EXPECT_EQ(Holds(grants, c.database, c.table, c.privilege, c.columns), c.holds);
+    }
+}
+
+// What --print-grants prints reads back, as the server lists it, as holding what was wanted;
+// names that hold quotes stay inside theirs.
+TEST(GrantStatement, ReadsBackAsHoldingWhatTheNeedsAsk) {
+    static constexpr std::string_view kKey[] = {"ide", "na`me"};
+    constexpr Need kNeeds[] = {
+        {"DELETE", "t`1"}, {"SELECT", "t`1", kKey}, {"INSERT", "t`1"}, {"SELECT", "other"}};
+    const std::vector<Wanted> wanted = WantedOn(kNeeds, "t`1");
+    const std::string statement = GrantStatement(wanted, "manufab", "t`1", AccountName("u", "%"));
+    EXPECT_EQ(statement,
+              "GRANT SELECT (`ide`, `na``me`), INSERT, DELETE ON `manufab`.`t``1` TO 'u'@'%';");
+    const std::vector<Grant> grants = ParseGrantLine(statement).grants;
+    const std::vector<std::string> key = {"ide", "na`me"};
+    EXPECT_TRUE(Holds(grants, "manufab", "t`1", "SELECT", key));
+    EXPECT_TRUE(Holds(grants, "manufab", "t`1", "INSERT", {}));
+    EXPECT_TRUE(Holds(grants, "manufab", "t`1", "DELETE", {}));
+    EXPECT_FALSE(Holds(grants, "manufab", "t`1", "SELECT", {}));
+    EXPECT_FALSE(Holds(grants, "manufab", "other", "SELECT", {}));
+    EXPECT_EQ(GrantStatement({}, "manufab", "other", "'u'@'%'"), "");
+}
+
+// The lease's statement, which no cycle on a single server checks: what it grants is all the
+// lease's statements ask.
+TEST(GrantStatement, TheLeasesGivesEverythingTheLeaseAsks) {
+    const std::string statement = GrantStatement(WantedOn(LeaseNeeds(), kLeaseTable), "manufab",
+                                                 kLeaseTable, AccountName("zv", "%"));
+    Account account;
+    account.grants = ParseGrantLine(statement).grants;
+    const Rights rights = RightsOn(account, "manufab", kLeaseTable, LeaseNeeds(), {});
+    EXPECT_EQ(rights.lacking, std::vector<std::string>{}) << statement;
+    EXPECT_EQ(rights.held, (std::vector<std::string>{"SELECT", "INSERT", "UPDATE"}));
+}
+
+TEST(AccountName, NoNameEndsItsQuoteOrItsLine) {
+    const std::pair<std::pair<const char*, const char*>, const char*> cases[] = {
+        {{"zv", "%"}, "'zv'@'%'"},     {{"o'brien", "10.0.%"}, "'o''brien'@'10.0.%'"},
+        {{"a\\", "h"}, "'a\\\\'@'h'"}, {{"a\nb", "h\r"}, "'a\\nb'@'h\\r'"},
+        {{"x@y", "h"}, "'x@y'@'h'"},
+    };
+    for (const auto& [account, quoted] : cases) {
+        SCOPED_TRACE(account.first);
+        EXPECT_EQ(AccountName(account.first, account.second), quoted);
     }
 }
 

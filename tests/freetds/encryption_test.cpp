@@ -1,4 +1,4 @@
-// The encrypted ERP link through FreeTDS, as "An encrypted ERP link" in the README describes
+// The encrypted ERP link through FreeTDS, as "An encrypted ERP link" in doc/operating.md describes
 // it: what the ADO keywords ask for, and the server's certificate checked against a CA that
 // freetds.conf names.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The lease table that the production schema of the private servers creates is the one the
+// The lease table that the package ships (and the private servers are made from) is the one the
 // program tells a site to create.
 #include <gtest/gtest.h>
 
@@ -32,14 +32,14 @@ std::string Normalised(const std::string& sql) {
     return out;
 }
 
-TEST(LeaseTable, TheProductionSchemaCreatesItAsTheProgramSaysItMustBe) {
-    std::ifstream file(SourceDir() + "/scripts/sql/production.sql", std::ios::binary);
-    ASSERT_TRUE(file) << "scripts/sql/production.sql cannot be read";
+TEST(LeaseTable, TheShippedSchemaCreatesItAsTheProgramSaysItMustBe) {
+    std::ifstream file(SourceDir() + "/dist/sql/lease.sql", std::ios::binary);
+    ASSERT_TRUE(file) << "dist/sql/lease.sql cannot be read";
     std::stringstream text;
     text << file.rdbuf();
     const std::string sql = text.str();
     const auto start = sql.find(std::string("CREATE TABLE ") + kLeaseTable + " ");
-    ASSERT_NE(start, std::string::npos) << "production.sql creates no table " << kLeaseTable;
+    ASSERT_NE(start, std::string::npos) << "lease.sql creates no table " << kLeaseTable;
     const auto end = sql.find(';', start);
     ASSERT_NE(end, std::string::npos);
     EXPECT_EQ(Normalised(sql.substr(start, end - start)), kLeaseTableDdl);

@@ -104,9 +104,7 @@ class FakeFront : public FrontEnd {
     }
     void WakeAt(Clock::time_point at) override { wakeAt = at; }
     void Show(const SyncState& state) override { phases.push_back(state.phase); }
-    void ShowError(const std::string& text) override {
-        journal.push_back("error: " + text);
-    }
+    void ShowError(const std::string& text) override { journal.push_back("error: " + text); }
     void Configured() override { journal.push_back("configured"); }
     void End(int s) override { status = s; }
     void Abandon(int s) override {
@@ -193,8 +191,8 @@ TEST_F(DriverTest, AConfigurationErrorIsShownBeforeTheWindowAndCyclesGoOnAfterIt
     driver.Listen(ends);
     driver.Start();
     ASSERT_TRUE(front.RunUntil(driver, [&] { return ends.ends.size() >= 2; }));
-    EXPECT_EQ(front.journal, (std::vector<std::string>{
-                                 "error: The specified file was not found.", "configured"}));
+    EXPECT_EQ(front.journal,
+              (std::vector<std::string>{"error: The specified file was not found.", "configured"}));
     EXPECT_TRUE(service.ready);
     driver.Stop(StopBy::Close);
     ASSERT_TRUE(front.RunUntil(driver, [&] { return front.status.has_value(); }));
@@ -232,7 +230,8 @@ TEST_F(DriverTest, ACloseDuringACycleEndsOnceItReturnsAndStartsNoOther) {
     EXPECT_TRUE(driver.State().closing);
     EXPECT_TRUE(service.stopping);
     // Long past the interval: still waiting for the cycle, nothing ended, nothing else started.
-    front.RunUntil(driver, [&] { return front.status.has_value(); }, 300ms);
+    front.RunUntil(
+        driver, [&] { return front.status.has_value(); }, 300ms);
     EXPECT_FALSE(front.status);
     runner.Release();
     ASSERT_TRUE(front.RunUntil(driver, [&] { return front.status.has_value(); }));
@@ -245,7 +244,8 @@ TEST_F(DriverTest, ACloseDuringACycleEndsOnceItReturnsAndStartsNoOther) {
 TEST_F(DriverTest, AStopWhileWaitingEndsAtOnce) {
     Driver driver(runner, front, service, Rules());
     driver.Start();
-    ASSERT_TRUE(front.RunUntil(driver, [&] { return runner.Started() >= 1 && !driver.InFlight(); }));
+    ASSERT_TRUE(
+        front.RunUntil(driver, [&] { return runner.Started() >= 1 && !driver.InFlight(); }));
     driver.Stop(StopBy::Signal);
     EXPECT_EQ(front.status, 0);
     EXPECT_FALSE(front.abandoned);
@@ -274,7 +274,8 @@ TEST_F(DriverTest, BeatsStopWhileACycleHangs) {
     driver.Start();
     ASSERT_TRUE(front.RunUntil(driver, [&] { return runner.Started() == 3; }));
     const std::size_t beforeHang = watched.beats.size();
-    front.RunUntil(driver, [] { return false; }, 200ms);
+    front.RunUntil(
+        driver, [] { return false; }, 200ms);
     EXPECT_GE(beforeHang, 2u);  // one after each end at least
     ASSERT_FALSE(watched.beats.empty());
     // The step's progress may earn one beat; nothing after the next period.

@@ -172,11 +172,14 @@ TEST(RunPolicyTest, WhenTheProgramEndsAndWithWhichStatus) {
     const Case cases[] = {
         {"running on", {}, {Ended(1), Ended(0, Kind::Failed)}, false, 0, {}},
         {"a close", {}, {Ended(1), stop}, true, 0, {}},
-        {"a stop signal waits for the running cycle that long", {}, {signal}, true, 0,
-         kStopGrace},
+        {"a stop signal waits for the running cycle that long", {}, {signal}, true, 0, kStopGrace},
         {"--cycles ran out", 2, {Ended(1), Ended(1)}, true, 0, {}},
-        {"--cycles ran out after an error was shown", 2, {Ended(0, Kind::Failed), Ended(1)}, true,
-         3, {}},
+        {"--cycles ran out after an error was shown",
+         2,
+         {Ended(0, Kind::Failed), Ended(1)},
+         true,
+         3,
+         {}},
         {"a stuck cycle is left at once", {}, {{RunEvent::Kind::Stuck}}, true, 1, milliseconds(0)},
     };
     for (const Case& c : cases) {

@@ -68,6 +68,21 @@ struct Layout {
     std::string configDir;
 };
 
+// Files installed as they are: where they land under the prefix, and their source.
+const std::map<std::string, std::string> kShippedFiles = {
+    {"share/doc/zovudevoziz/README.md", "README.md"},
+    {"share/doc/zovudevoziz/operating.md", "doc/operating.md"},
+    {"share/doc/zovudevoziz/migrating.md", "doc/migrating.md"},
+    {"share/doc/zovudevoziz/windows.md", "doc/windows.md"},
+    {"share/doc/zovudevoziz/developing.md", "doc/developing.md"},
+    {"share/doc/zovudevoziz/performance.md", "doc/performance.md"},
+    {"share/doc/zovudevoziz/dataflow.svg", "doc/dataflow.svg"},
+    {"share/doc/zovudevoziz/main_window.png", "doc/main_window.png"},
+    {"share/zovudevoziz/production.sql", "dist/sql/production.sql"},
+    {"share/zovudevoziz/lease.sql", "dist/sql/lease.sql"},
+    {"share/zovudevoziz/zovudevoziz.rules.yml", "dist/prometheus/zovudevoziz.rules.yml"},
+};
+
 TEST(InstallTest, PutsEveryFileInItsPlaceWithItsMode) {
     const TempDir tmp("zv-install");
     const std::string own = (tmp / "own").string();
@@ -97,6 +112,8 @@ TEST(InstallTest, PutsEveryFileInItsPlaceWithItsMode) {
         const auto libraries = Command({"ldd", headless.string()});
         EXPECT_EQ(libraries.exitCode, 0) << libraries.err;
         EXPECT_EQ(libraries.out.find("libQt"), std::string::npos) << libraries.out;
+        // The C++ runtime is the system's, shared, as Debian wants: no private copy.
+        EXPECT_NE(libraries.out.find("libstdc++.so.6"), std::string::npos) << libraries.out;
 
         // The password's file: nobody but its owner may read it.
         const fs::path config = layout.destdir + layout.configDir + "/config.ini";
@@ -121,6 +138,12 @@ TEST(InstallTest, PutsEveryFileInItsPlaceWithItsMode) {
         EXPECT_EQ(Mode(manual), "-rw-r--r--");
         EXPECT_EQ(Command({"gzip", "-dc", manual.string()}).out,
                   ReadFile(SourceDir() + "/man/zovudevoziz.1"));
+        // The manual's pages, the schema a site creates and the alert rules, as in the source.
+        for (const auto& [installed, source] : kShippedFiles) {
+            SCOPED_TRACE(installed);
+            EXPECT_EQ(Mode(root / installed), "-rw-r--r--");
+            EXPECT_EQ(ReadFile(root / installed), ReadFile(SourceDir() + "/" + source));
+        }
     }
 }
 
@@ -238,16 +261,19 @@ TEST_F(PackageTest, HoldsTheFilesForUsrAndEtc) {
         if (mode[0] != 'd')
             modes[path] = mode + " " + owner;
     }
-    EXPECT_EQ(modes, (std::map<std::string, std::string>{
-                         {"./etc/zovudevoziz/config.ini", "-rw------- root/root"},
-                         {"./usr/bin/zovudevoziz", "-rwxr-xr-x root/root"},
-                         {"./usr/libexec/zovudevoziz/zovudevoziz", "-rwxr-xr-x root/root"},
-                         {"./usr/lib/systemd/system/zovudevoziz.service", "-rw-r--r-- root/root"},
-                         {"./usr/share/doc/zovudevoziz/changelog.gz", "-rw-r--r-- root/root"},
-                         {"./usr/share/doc/zovudevoziz/copyright", "-rw-r--r-- root/root"},
-                         {"./usr/share/lintian/overrides/zovudevoziz", "-rw-r--r-- root/root"},
-                         {"./usr/lib/systemd/system/zovudevoziz@.service", "-rw-r--r-- root/root"},
-                         {"./usr/share/man/man1/zovudevoziz.1.gz", "-rw-r--r-- root/root"}}));
+    std::map<std::string, std::string> expected = {
+        {"./etc/zovudevoziz/config.ini", "-rw------- root/root"},
+        {"./usr/bin/zovudevoziz", "-rwxr-xr-x root/root"},
+        {"./usr/libexec/zovudevoziz/zovudevoziz", "-rwxr-xr-x root/root"},
+        {"./usr/lib/systemd/system/zovudevoziz.service", "-rw-r--r-- root/root"},
+        {"./usr/share/doc/zovudevoziz/changelog.gz", "-rw-r--r-- root/root"},
+        {"./usr/share/doc/zovudevoziz/copyright", "-rw-r--r-- root/root"},
+        {"./usr/share/lintian/overrides/zovudevoziz", "-rw-r--r-- root/root"},
+        {"./usr/lib/systemd/system/zovudevoziz@.service", "-rw-r--r-- root/root"},
+        {"./usr/share/man/man1/zovudevoziz.1.gz", "-rw-r--r-- root/root"}};
+    for (const auto& [installed, source] : kShippedFiles)
+        expected["./usr/" + installed] = "-rw-r--r-- root/root";
+    EXPECT_EQ(modes, expected);
     EXPECT_EQ(
         ExecStart(ReadFile(dir_ / "data/usr/lib/systemd/system/zovudevoziz.service")),
         "ExecStart=/usr/libexec/zovudevoziz/zovudevoziz --config /etc/zovudevoziz/config.ini");

@@ -27,12 +27,12 @@ class CycleUnitTest : public SyncTest {
     }
 
     CycleOutcome Run() {
-        const Cycle::Pace pace{[this](CycleStep step) {
-                                   if (step == CycleStep::Snapshot)
-                                       ++writing;
-                               },
-                               [this] { ++rows; }};
-        return cycle.Run(pace);
+        const Cycle::Progress progress{[this](CycleStep step) {
+                                           if (step == CycleStep::Snapshot)
+                                               ++writing;
+                                       },
+                                       [this] { ++rows; }};
+        return cycle.Run(progress);
     }
     // A cycle expected to end well.
     CycleReport Report() {
@@ -113,8 +113,7 @@ TEST_F(CycleUnitTest, ARefusedValueFailsAsBadDataAndChangesNothing) {
               "sqlpedpendientes: Value 10000000000 of field 'codped' is outside the Integer "
               "range");
     EXPECT_EQ(outcome.failure->kind, Error::Kind::BadData);
-    EXPECT_EQ(Decide(outcome, 0),
-              (NextStep{NextStep::Ending::Failed, NextStep::Pace::BackOff, false}));
+    EXPECT_EQ(Decide(outcome, 0), (NextStep{NextStep::Ending::Failed, false}));
     EXPECT_EQ(Table("lineaspedidos"), lines);
     EXPECT_TRUE(production->Connected());
 }
@@ -134,11 +133,11 @@ TEST_F(CycleUnitTest, ALinkLostMidCycleIsLeftAndTheNextCycleOpensItAnew) {
     const std::string id = FirstColumn(*production, "select connection_id()").at(0);
     erp.Run("UPDATE ComPedCli SET cantidad = 700 WHERE codped = 1001 AND linped = 1");
     // Ended by the server as the cycle is about to write.
-    const Cycle::Pace killing{[&](CycleStep step) {
-                                  if (step == CycleStep::Snapshot)
-                                      Production("kill " + id);
-                              },
-                              {}};
+    const Cycle::Progress killing{[&](CycleStep step) {
+                                      if (step == CycleStep::Snapshot)
+                                          Production("kill " + id);
+                                  },
+                                  {}};
 
     const CycleOutcome lost = cycle.Run(killing);
     ASSERT_TRUE(lost.failure);

@@ -1,5 +1,5 @@
 // The code page on Windows: Windows' own conversions, whose best fit differs from glibc's
-// transliteration on Linux. The table below is printed, for the README.
+// transliteration on Linux. The table below is printed, for doc/windows.md.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,5 +1,6 @@
--- Production tables (database manufab), MariaDB/MySQL.
--- Loaded into an empty database by `scripts/servers start` and `scripts/servers reset`.
+-- The production tables the synchroniser expects (database manufab), MariaDB/MySQL, as a site
+-- creates them once: mariadb manufab < production.sql. The package installs this file as
+-- /usr/share/zovudevoziz/production.sql; `scripts/servers` makes the private servers from it.
 -- The merges insert into articulos, pedidos and lineaspedidos without a column list, so their
 -- column counts and orders must stay exactly as they are here.
 
@@ -73,12 +74,3 @@ CREATE TABLE lineaspedidos (
   observaciones varchar(100) NULL,
   PRIMARY KEY (ide, idser, anyo, idp, id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb3 COLLATE=utf8mb3_general_ci;
-
--- The lease through which one synchroniser at a time writes when the production database is a
--- Galera cluster; on a single server the program takes a named lock instead and leaves this
--- table alone. The same statement as the program gives in its message to a site without it.
-CREATE TABLE zovudevoziz_lease (
-  name VARCHAR(64) NOT NULL PRIMARY KEY,
-  holder VARCHAR(255) NOT NULL,
-  expires DATETIME(6) NOT NULL
-) ENGINE=InnoDB;

@@ -1,0 +1,243 @@
+#include "app/commands/explain_command.h"
+
+#include <algorithm>
+
+#include "app/setup/error_text.h"
+#include "app/setup/options.h"
+#include "app/setup/print.h"
+#include "app/setup/site_config.h"
+#include "app/setup/site_links.h"
+#include "db/production/sql_literal.h"
+#include "db/text.h"
+#include "platform/error.h"
+#include "sync/cycle.h"
+#include "sync/cycle_keys.h"
+#include "sync/key_text.h"
+#include "sync/order_lookup.h"
+
+namespace zv::app {
+
+namespace {
+
+std::string Amount(const std::optional<double>& value) {
+    return value ? FloatLiteral(*value) : "NULL";
+}
+
+std::string LineWord(std::size_t n) {
+    return n == 1 ? "line " : "lines ";
+}
+
+// Why a line is not read as pending, or what keeps the line query from reading it.
+std::string LineState(const ErpOrderLine& line) {
+    if (!line.quantity || !line.served || !line.cancelled)
+        return "not pending: a quantity is NULL";
+    if (*line.quantity <= 0)
+        return "not pending: no quantity ordered";
+    if (!line.Pending()) {
+        if (*line.cancelled > 0 && *line.served <= 0)
+            return "not pending: cancelled";
+        return *line.cancelled > 0 ? "not pending: served and cancelled" : "not pending: served";
+    }
+    if (!line.articleKnown)
+        return "pending, but its article is not in the ERP's articulos: the line query does "
+               "not read it";
+    if (!line.remarkRow)
+        return "pending, but it has no row in LinPedCli: the line query does not read it";
+    return "pending";
+}
+
+void TellErp(std::string& text, const ErpOrder& erp) {
+    if (erp.lines.empty()) {
+        text += "ERP: no line in ComPedCli";
+    } else {
+        const auto read = std::ranges::count_if(erp.lines, [](const ErpOrderLine& l) {
+            return l.Pending() && l.articleKnown && l.remarkRow;
+        });
+        text += "ERP: " + std::to_string(erp.lines.size()) +
+                (erp.lines.size() == 1 ? " line" : " lines") + " in ComPedCli, " +
+                std::to_string(read) + " pending as a cycle reads them";
+    }
+    text += erp.header ? "; header in cabpedcli (customer " + OneLine(erp.customer) + ")\n"
+                       : "; no header in cabpedcli\n";
+    for (const ErpOrderLine& line : erp.lines) {
+        text += "  line " + line.line + ": article " + OneLine(line.article) + ", quantity " +
+                Amount(line.quantity) + ", served " + Amount(line.served) + ", cancelled " +
+                Amount(line.cancelled) + ": " + LineState(line) + "\n";
+    }
+}
+
+void TellProduction(std::string& text, const ProductionOrder& production) {
+    text += "pedidospendientes: " +
+            (production.snapshotLines.empty()
+                 ? std::string("no line")
+                 : LineWord(production.snapshotLines.size()) + Listed(production.snapshotLines)) +
+            "\n";
+    text += std::string("pedidostmp: ") + (production.staged ? "staged" : "not staged") + "\n";
+    text += "pedidos: " + (production.order ? production.order->values : "not there") + "\n";
+    text += "lineaspedidos: " +
+            (production.lines.empty() ? std::string("no line")
+                                      : std::to_string(production.lines.size()) + " " +
+                                            (production.lines.size() == 1 ? "line" : "lines")) +
+            "\n";
+    for (const ShownRow& line : production.lines)
+        text += "  line " + line.key + ": " + line.values + "\n";
+}
+
+// What the dry run's keys say the next cycle would do with the order.
+std::vector<std::string> NextCycle(const CycleKeys& keys, const OrderKey& key,
+                                   const ErpOrder& erp) {
+    std::vector<std::string> told;
+    const auto lines = [&](const std::vector<std::string>& list) {
+        std::vector<std::string> numbers;
+        for (const std::string& k : list) {
+            std::string line;
+            if (NamesOrder(k, key, &line) && !line.empty())
+                numbers.push_back(line);
+        }
+        return numbers;
+    };
+    const auto names = [&](const std::vector<std::string>& list) {
+        return std::ranges::any_of(list, [&](const std::string& k) {
+            std::string line;
+            return NamesOrder(k, key, &line) && line.empty();
+        });
+    };
+    // A row deleted and inserted again is one whose values changed in the ERP.
+    const auto in = lines(keys.snapshot.inserted);
+    const auto out = lines(keys.snapshot.deleted);
+    std::vector<std::string> added;
+    std::vector<std::string> removed;
+    std::vector<std::string> rewritten;
+    for (const std::string& line : in)
+        (std::ranges::find(out, line) == out.end() ? added : rewritten).push_back(line);
+    for (const std::string& line : out) {
+        if (std::ranges::find(in, line) == in.end())
+            removed.push_back(line);
+    }
+    if (!added.empty())
+        told.push_back("put " + LineWord(added.size()) + Listed(added) + " into pedidospendientes");
+    if (!rewritten.empty()) {
+        told.push_back("write " + LineWord(rewritten.size()) + Listed(rewritten) +
+                       " anew in pedidospendientes, as the ERP changed them");
+    }
+    if (!removed.empty()) {
+        told.push_back("take " + LineWord(removed.size()) + Listed(removed) +
+                       " out of pedidospendientes");
+    }
+    const bool staged = names(keys.staging.inserted);
+    const bool unstaged = names(keys.staging.deleted);
+    if (staged && unstaged)
+        told.push_back("write the order anew in pedidostmp, as the ERP changed its header");
+    else if (staged)
+        told.push_back("stage the order in pedidostmp");
+    else if (unstaged)
+        told.push_back("take the order out of pedidostmp");
+    // The order's articles, by the company and the codes its lines name.
+    std::vector<std::string> articles;
+    for (const ErpOrderLine& line : erp.lines) {
+        const KeyCell cells[] = {{key.company, true}, {line.article, true}};
+        const std::string article = KeyTextUnpadded(KeyText(cells));
+        const auto ofLine = [&](const std::string& k) { return KeyTextUnpadded(k) == article; };
+        std::string step;
+        if (std::ranges::any_of(keys.articles, ofLine))
+            step = "add the article " + OneLine(line.article) + " to articulos";
+        else if (std::ranges::any_of(keys.descriptions, ofLine))
+            step = "change the description of the article " + OneLine(line.article);
+        if (!step.empty() && std::ranges::find(articles, step) == articles.end())
+            articles.push_back(step);
+    }
+    told.insert(told.end(), articles.begin(), articles.end());
+    if (names(keys.orders))
+        told.push_back("add the order to pedidos");
+    if (const auto added = lines(keys.orderLines); !added.empty())
+        told.push_back("add " + LineWord(added.size()) + Listed(added) + " to lineaspedidos");
+    return told;
+}
+
+// Why the order's rows in production stay as they are.
+void TellWhyNot(std::string& text, const ErpOrder& erp, const ProductionOrder& production) {
+    const bool pending = std::ranges::any_of(erp.lines, [](const ErpOrderLine& l) {
+        return l.Pending() && l.articleKnown && l.remarkRow;
+    });
+    if (!pending) {
+        text += "  no line of it is pending as a cycle reads them: a cycle does not copy it";
+        text += production.order || !production.lines.empty()
+                    ? ", and what production has of it stays\n"
+                    : "\n";
+    } else if (!erp.header) {
+        text +=
+            "  without a header in cabpedcli the order is not staged, so pedidos does not "
+            "get it\n";
+    }
+    if (production.order)
+        text += "  the order is already in pedidos: a cycle never changes an existing order\n";
+    if (!production.lines.empty())
+        text += "  lines already in lineaspedidos are never changed\n";
+}
+
+}  // namespace
+
+int RunExplain(const Options& options, const CodePage& ansi, const std::string& program,
+               std::FILE* out, std::FILE* err) {
+    const OrderKey& key = *options.explainOrder;
+    const auto record = [&](const std::string& text) { Print(err, ErrorRecord(program, text)); };
+    SiteLinks links(options.settings);
+    try {
+        ConfigureConnections(options.settings, ansi, links.production, links.erp,
+                             [&](const std::string& text) { record("warning: " + text); });
+    } catch (const std::exception& e) {
+        record(ErrorBoxText(ConfigPath(options.settings) + ": " + e.what()));
+        return 1;
+    }
+    std::string text = "order " + OrderKeyText(key) + "\n";
+    ErpOrder erp;
+    ProductionOrder production;
+    try {
+        erp = ReadErpOrder(links.erp, key);
+    } catch (const std::exception& e) {
+        Print(out, text);
+        record(ErrorBoxText(std::string("the ERP could not be read: ") + e.what()));
+        return kExplainUnreadable;
+    }
+    TellErp(text, erp);
+    try {
+        links.production.Connected(true);
+        production = ReadProductionOrder(links.production.Session(), key);
+    } catch (const std::exception& e) {
+        Print(out, text);
+        record(ErrorBoxText(std::string("the production database could not be read: ") + e.what()));
+        return kExplainUnreadable;
+    }
+    TellProduction(text, production);
+    if (erp.lines.empty() && !erp.header && production.snapshotLines.empty() &&
+        !production.staged && !production.order && production.lines.empty()) {
+        Print(out, text + "neither database has this order\n");
+        return kExplainNowhere;
+    }
+
+    // The dry run's own cycle, rolled back, for what the next cycle would do.
+    text += "the next cycle (tried as --dry-run does, and rolled back):\n";
+    try {
+        Cycle cycle(links.erp, links.production, links.lock, ansi);
+        CycleKeys keys;
+        cycle.DryRun({}, &keys);
+        const std::vector<std::string> told = NextCycle(keys, key, erp);
+        if (told.empty())
+            text += "  would write nothing for this order\n";
+        for (const std::string& step : told)
+            text += "  would " + step + "\n";
+    } catch (const Error& e) {
+        text += "  would fail, and so copy nothing of any order: " + OneLine(e.what()) + "\n";
+        if (e.LinkLost()) {
+            Print(out, text);
+            return kExplainUnreadable;
+        }
+    } catch (const std::exception& e) {
+        text += "  would fail, and so copy nothing of any order: " + OneLine(e.what()) + "\n";
+    }
+    TellWhyNot(text, erp, production);
+    Print(out, text);
+    return 0;
+}
+
+}  // namespace zv::app
