@@ -43,7 +43,8 @@ within() {
 }
 
 # A new prefix in DIR: a copy of the prepared one, its large system folders as hard links (wine
-# never writes into them), the rest copied. An automatic service starts with every new
+# writes into them only when it updates a prefix, which the copied stamp keeps it from), the
+# rest copied. An automatic service starts with every new
 # wineserver of its prefix: each test has its own.
 new_prefix() {
     local dir=$1 windows
