@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "tests/app/child_process.h"
 #include "tests/support/servers.h"
@@ -127,6 +128,59 @@ TEST_F(ProgramTest, AnUnreachableDisplayMeansHeadless) {
         EXPECT_EQ(lines[0], "zovudevoziz: cannot open display :93; running without a window");
         EXPECT_EQ(lines[1], "zovudevoziz: The specified file was not found.");
     }
+}
+
+// xdotool with `args`, its output.
+std::string Xdotool(std::vector<std::string> args) {
+    ChildProcess::Spec spec;
+    spec.executable = "/usr/bin/xdotool";
+    spec.args = std::move(args);
+    return test::Run(spec).out;
+}
+
+// Visible windows captioned `name` on the display, by xdotool.
+std::vector<std::string> VisibleWindows(const std::string& name) {
+    const auto r = Xdotool({"search", "--onlyvisible", "--name", "^" + name + "$"});
+    return Lines(r);
+}
+
+// Waits until `done` holds, asking at most for half a minute.
+bool Eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 300; ++i) {
+        if (done())
+            return true;
+        ::usleep(100 * 1000);
+    }
+    return done();
+}
+
+// The window program on the display there is: a configuration error's box, captioned with the
+// application title, comes while no Form1 exists; Form1 comes after the box is dismissed, and
+// the cycles go on.
+TEST_F(ProgramTest, TheConfigurationErrorBoxComesBeforeTheWindowAndTheWindowAfterIt) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0' || !fs::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "needs an X display and xdotool";
+    auto spec =
+        Headless({"--config", Missing(), "--interval", "200", "--verbose"}, ZV_WINDOW_PROGRAM);
+    spec.env.erase("DISPLAY");  // the display there is
+    ChildProcess program(spec);
+    std::vector<std::string> boxes;
+    ASSERT_TRUE(Eventually([&] { return !(boxes = VisibleWindows("zovudevoziz")).empty(); }))
+        << program.Err();
+    EXPECT_TRUE(VisibleWindows("Form1").empty());
+    // Cycles run while the box is up.
+    program.WaitForError("cycle 2:");
+    EXPECT_TRUE(VisibleWindows("Form1").empty());
+    Xdotool({"windowfocus", "--sync", boxes.front()});
+    Xdotool({"key", "--clearmodifiers", "Return"});
+    ASSERT_TRUE(Eventually([&] { return !VisibleWindows("Form1").empty(); })) << program.Err();
+    EXPECT_TRUE(VisibleWindows("zovudevoziz").empty());
+    const std::size_t seen = program.Err().size();
+    program.WaitForError("cycle", seen);
+    program.Signal(SIGTERM);
+    const auto r = program.Wait();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 #endif
 

@@ -70,7 +70,7 @@ class TableSyncTest : public test::ProductionTest {
         if (select.empty())
             select = "select * from " + table;
         targets_.push_back({Keep(table), Keep(std::string(name)), Keep(select),
-                            Keep("delete from " + table), "erp", "", columns});
+                            Keep("delete from " + table), "erp", "", columns, {}});
         return targets_.back();
     }
 
