@@ -8,7 +8,7 @@ passed=0
 failed=0
 failures=()
 
-# check NAME COMMAND...: one named check, passed when COMMAND succeeds.
+# check NAME COMMAND...: one named check, passed when COMMAND succeeds; its status.
 check() {
     local name=$1
     shift
@@ -19,6 +19,7 @@ check() {
         echo "[  FAILED  ] $name"
         failed=$((failed + 1))
         failures+=("$name")
+        return 1
     fi
 }
 
@@ -59,6 +60,10 @@ new_prefix() {
         (cd "$ZV_WINE_TEMPLATE" && xargs -0 cp --parents -t "$dir")
     cp -al "$windows/system32/." "$dir/drive_c/windows/system32/"
     [[ ! -d $windows/syswow64 ]] || cp -al "$windows/syswow64/." "$dir/drive_c/windows/syswow64/"
+    [[ -r $dir/system.reg && -d $dir/drive_c/windows/system32 ]] || {
+        echo "no wine prefix could be made in $dir from $ZV_WINE_TEMPLATE" >&2
+        exit 1
+    }
     export WINEPREFIX=$dir
 }
 

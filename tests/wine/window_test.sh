@@ -66,10 +66,18 @@ closed_with_0() {
     [[ $status == 0 ]]
 }
 
+# What the program said and whether it still runs, for a check that failed.
+tell() {
+    echo "  prefix: $(ls "$WINEPREFIX" 2>&1 | tr '\n' ' ')"
+    echo "  program: $(ended && echo ended || echo running)"
+    sed 's/^/  program: /' "$work/out"
+}
+
 # No config.ini: the box first, Form1 after it. Each failed cycle would bring a box again:
 # none is due before the close.
 start 60000
-check "without config.ini the error box captioned with the title appears" within 40 box_up
+check "without config.ini the error box captioned with the title appears" within 40 box_up ||
+    tell
 check "while no Form1 exists" no_form
 press "$title" Return
 check "after Return Form1 appears" within 20 form_shown
