@@ -34,7 +34,7 @@ class ServiceHandle {
     throw Error(std::string(what) + " service " + Utf8FromWide(name) + ": " + SystemMessage(error));
 }
 
-// The service's own lines, appended to the log beside the executable.
+// The service's own lines, appended to its log.
 void Log(const std::string& text) {
     AppendToServiceLog(text + "\n");
 }
@@ -43,6 +43,7 @@ void Log(const std::string& text) {
 // thread that called RunAsService, the service's body on one the manager starts.
 struct Running {
     std::wstring name;
+    std::filesystem::path log;
     const std::function<int(TerminationSignals&)>* body = nullptr;
     int result = 0;
     std::mutex mutex;  // guards what follows
@@ -118,7 +119,7 @@ void Stopped(Running& service, int result) {
 
 void WINAPI ServiceMain(DWORD, wchar_t**) {
     Running& service = *running;
-    // Errors go to the log beside the executable; a service's standard error goes nowhere.
+    // Errors go to the log; a service's standard error goes nowhere.
     // What the program writes to standard error goes to the log too.
     if (::_wfreopen(ServiceLogPath().c_str(), L"ab", stderr) != nullptr)
         std::setvbuf(stderr, nullptr, _IONBF, 0);
@@ -157,6 +158,8 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
 }  // namespace
 
 std::filesystem::path ServiceLogPath() {
+    if (running != nullptr && !running->log.empty())
+        return running->log;
     return ExecutablePath().replace_extension(".log");
 }
 
@@ -261,11 +264,13 @@ void UninstallService(const std::wstring& name, std::chrono::milliseconds wait) 
         Fail(what, name, ::GetLastError());
 }
 
-int RunAsService(const std::wstring& name, const std::function<int(TerminationSignals&)>& body) {
+int RunAsService(const std::wstring& name, const std::function<int(TerminationSignals&)>& body,
+                 const std::filesystem::path& log) {
     if (running != nullptr)
         throw Error("A service already runs in this process");
     Running service;
     service.name = name;
+    service.log = log;
     service.body = &body;
     running = &service;
     std::wstring serviceName = name;

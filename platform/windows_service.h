@@ -6,7 +6,7 @@
 //
 // Where errors go: a service has no console, so while it runs its standard error (every line
 // the program writes there) and the service's own lines (started, stopped, failures) are
-// appended to a log file beside the executable: ServiceLogPath().
+// appended to a log file: ServiceLogPath().
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -41,10 +41,13 @@ void UninstallService(const std::wstring& name,
 // this process: reports running, hands `body` the stop signals (a stop request from the
 // manager is a Request on them), and reports stopped with `body`'s result as the service's
 // exit code once it returns. Returns that result. Throws zv::Error when the process was not
-// started as a service or the manager refuses it.
-int RunAsService(const std::wstring& name, const std::function<int(TerminationSignals&)>& body);
+// started as a service or the manager refuses it. Its errors go to `log`; empty: beside the
+// executable.
+int RunAsService(const std::wstring& name, const std::function<int(TerminationSignals&)>& body,
+                 const std::filesystem::path& log = {});
 
-// The file a service's errors go to: the executable's path with ".log" for ".exe".
+// The file the running service's errors go to; without one, the executable's path with ".log"
+// for its extension.
 std::filesystem::path ServiceLogPath();
 
 // True while this process runs a service (inside RunAsService's body).

@@ -11,16 +11,11 @@
 #include <QVBoxLayout>
 
 #include "app/desktop/cycle_chart.h"
+#include "app/view/window_view.h"
 
 namespace zv::app {
 
 namespace {
-
-// Designed at 96 dpi; a screen of another density scales font and client area alike.
-constexpr int kDesignDpi = 96;
-constexpr int kClientWidth = 814;
-constexpr int kClientHeight = 364;
-constexpr int kFontPixels = 11;  // Tahoma 8 pt at 96 dpi
 
 QLabel* PlainLabel(QWidget* parent, const QString& text = {}) {
     auto* label = new QLabel(text, parent);
@@ -29,23 +24,12 @@ QLabel* PlainLabel(QWidget* parent, const QString& text = {}) {
     return label;
 }
 
-// The band's colour tells the state before its words are read.
-QColor PhaseColor(SyncState::Phase phase) {
-    switch (phase) {
-        case SyncState::Phase::Waiting:
-            return QColor(0x2e, 0x7d, 0x32);
-        case SyncState::Phase::Running:
-            return QColor(0x15, 0x65, 0xc0);
-        case SyncState::Phase::Standby:
-            return QColor(0x5f, 0x63, 0x68);
-        case SyncState::Phase::Retrying:
-            return QColor(0xc6, 0x28, 0x28);
-    }
-    return {};
+QColor Colour(Rgb rgb) {
+    return QColor(rgb.r, rgb.g, rgb.b);
 }
 
-QString FigureText(long long figure) {
-    return figure < 0 ? QStringLiteral("–") : QString::number(figure);
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
 }
 
 }  // namespace
@@ -78,7 +62,7 @@ MainWindow::MainWindow(std::function<void()> closeRequested)
 
     QFont banner = font;
     banner.setBold(true);
-    banner.setPixelSize(qRound(18 * scale));
+    banner.setPixelSize(qRound(kBannerPixels * scale));
     state_->setFont(banner);
     state_->setAutoFillBackground(true);
     // Not the button face the window has: the band's own colours.
@@ -100,10 +84,9 @@ MainWindow::MainWindow(std::function<void()> closeRequested)
     top->setSpacing(qRound(16 * scale));
     auto* form = new QFormLayout;
     form->setVerticalSpacing(qRound(3 * scale));
-    form->addRow(PlainLabel(this, QStringLiteral("Last error:")), error_);
-    form->addRow(PlainLabel(this, QStringLiteral("Last successful cycle:")), lastCycle_);
-    form->addRow(PlainLabel(this, QStringLiteral("Next cycle:")), nextCycle_);
-    form->addRow(PlainLabel(this, QStringLiteral("Production server:")), server_);
+    QLabel* const values[] = {error_, lastCycle_, nextCycle_, server_};
+    for (std::size_t i = 0; i < kLineLabels.size(); ++i)
+        form->addRow(PlainLabel(this, QString::fromUtf8(kLineLabels[i])), values[i]);
     top->addLayout(form, 1);
 
     auto* grid = new QGridLayout;
@@ -111,11 +94,9 @@ MainWindow::MainWindow(std::function<void()> closeRequested)
     grid->setVerticalSpacing(qRound(1 * scale));
     QFont bold = font;
     bold.setBold(true);
-    const QString heads[] = {QStringLiteral("Rows, last cycle"), QStringLiteral("kept"),
-                             QStringLiteral("deleted"), QStringLiteral("inserted"),
-                             QStringLiteral("changed")};
-    for (int c = 0; c < 5; ++c) {
-        QLabel* head = PlainLabel(this, heads[c]);
+    for (int c = 0; c < static_cast<int>(kTableHeads.size()); ++c) {
+        QLabel* head =
+            PlainLabel(this, QString::fromUtf8(kTableHeads[static_cast<std::size_t>(c)]));
         head->setFont(bold);
         grid->addWidget(head, 0, c, c == 0 ? Qt::AlignLeft : Qt::AlignRight);
     }
@@ -135,35 +116,27 @@ MainWindow::MainWindow(std::function<void()> closeRequested)
 }
 
 void MainWindow::ShowState(const SyncState& state) {
-    state_->setText(QString::fromStdString(PhaseTitle(state)));
+    const WindowView view = ViewOf(state, WallClock::now());
+    state_->setText(Text(view.state));
     QPalette band = state_->palette();
-    band.setColor(QPalette::Window, PhaseColor(state.phase));
-    band.setColor(QPalette::WindowText, Qt::white);
+    band.setColor(QPalette::Window, Colour(view.band));
+    band.setColor(QPalette::WindowText, Colour(view.bandText));
     state_->setPalette(band);
-    error_->setText(QString::fromStdString(zv::app::ErrorText(state)));
+    error_->setText(Text(view.error));
     QPalette errorPalette = palette();
-    if (state.phase == SyncState::Phase::Retrying)
-        errorPalette.setColor(QPalette::WindowText, PhaseColor(state.phase));
+    if (view.errorStands)
+        errorPalette.setColor(QPalette::WindowText, Colour(view.band));
     error_->setPalette(errorPalette);
-    lastCycle_->setText(QString::fromStdString(zv::app::LastCycleText(state)));
-    nextCycle_->setText(QString::fromStdString(zv::app::NextCycleText(state)));
-    server_->setText(state.last && !state.last->report.node.empty()
-                         ? QString::fromStdString(state.last->report.node)
-                         : QStringLiteral("not written to yet"));
+    lastCycle_->setText(Text(view.lastCycle));
+    nextCycle_->setText(Text(view.nextCycle));
+    server_->setText(Text(view.server));
     for (int t = 0; t < kTables; ++t) {
-        const ProductionTable& table = kProductionTables[static_cast<std::size_t>(t)];
-        const TableCounts* synced = state.last ? SyncedCounts(state.last->report, table) : nullptr;
-        tableNames_[t]->setText(
-            QString::fromUtf8(table.name.data(), static_cast<qsizetype>(table.name.size())) +
-            (synced && synced->rewritten ? QStringLiteral(" (rewritten)") : QString()));
-        for (int c = 0; c < kCounts; ++c) {
-            counts_[t][c]->setText(state.last
-                                       ? FigureText(FigureOf(state.last->report, table,
-                                                             kFigures[static_cast<std::size_t>(c)]))
-                                       : QString());
-        }
+        const TableRowView& row = view.tables[static_cast<std::size_t>(t)];
+        tableNames_[t]->setText(Text(row.name));
+        for (int c = 0; c < kCounts; ++c)
+            counts_[t][c]->setText(Text(row.figures[static_cast<std::size_t>(c)]));
     }
-    chart_->Show(state.history, WallClock::now());
+    chart_->Show(view.chart);
 }
 
 QString MainWindow::StateText() const {

@@ -16,7 +16,7 @@ namespace {
 // Waits for the stop and ends with a status the test looks for.
 int ServiceBody(zv::TerminationSignals& stop) {
     std::fprintf(stderr, "body: waiting for the stop\n");
-    while (!stop.WaitForStop(std::chrono::hours(1))) {
+    while (!(stop.Wait(std::chrono::hours(1)) && stop.Drain())) {
     }
     std::fprintf(stderr, "body: stop requested\n");
     return 7;
@@ -25,7 +25,7 @@ int ServiceBody(zv::TerminationSignals& stop) {
 // Waits for the stop and ends the process itself, as a run whose cycle still waits on a server
 // does.
 int EndingServiceBody(zv::TerminationSignals& stop) {
-    while (!stop.WaitForStop(std::chrono::hours(1))) {
+    while (!(stop.Wait(std::chrono::hours(1)) && stop.Drain())) {
     }
     zv::EndProcessNow(9);
 }

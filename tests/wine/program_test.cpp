@@ -167,8 +167,10 @@ class WineServiceTest : public SyncTest {
     }
 
     const std::string name_ = "zv-test-" + std::to_string(::getpid());
+    // Beside the config.ini it reads, named after the program.
     const std::filesystem::path log_ =
-        std::filesystem::path(Setting("ZV_WINDOWS_PROGRAM")).replace_extension(".log");
+        dir /
+        std::filesystem::path(Setting("ZV_WINDOWS_PROGRAM")).filename().replace_extension(".log");
 };
 
 TEST_F(WineServiceTest, InstalledStartedStoppedAndRemovedWithItsErrorsInTheLog) {
@@ -202,6 +204,25 @@ TEST_F(WineServiceTest, InstalledStartedStoppedAndRemovedWithItsErrorsInTheLog) 
         app::test::Run(Windows({"--uninstall-service", "--service-name", name_}));
     EXPECT_EQ(uninstall.exitCode, 0) << uninstall.err;
     EXPECT_NE(Wine({"sc", "query", name_}).exitCode, 0);
+}
+
+// Without config.ini the service stops at once, its log naming the file: no time-out, no
+// service left running that does nothing.
+TEST_F(WineServiceTest, WithoutConfigIniItStopsAndItsLogSaysWhy) {
+    std::filesystem::remove(log_);
+    const std::filesystem::path config = dir / "config.ini";
+    std::filesystem::remove(config);
+    const auto install = app::test::Run(
+        Windows({"--install-service", "--service-name", name_, "--config", config.string()}));
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+    Wine({"sc", "start", name_});
+    EXPECT_TRUE(Within([&] { return InState("STOPPED"); }));
+    EXPECT_TRUE(Within([&] {
+        return Log().find(
+                   "config.ini: The specified file was not found; the service does not "
+                   "run without it") != std::string::npos;
+    })) << Log();
+    EXPECT_NE(Log().find("stopped, exit code 1"), std::string::npos) << Log();
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zv::app {
+
+struct Options;
+
+// The synchroniser with Windows' own window: Form1 shows the state, every error opens the
+// error box, closing the window ends the program. `showCommand` is the one the program was
+// started with (a shortcut set to run minimised passes SW_SHOWMINNOACTIVE). Returns the exit
+// status.
+int RunWindow(const Options& options, const std::string& program, int showCommand);
+
+}  // namespace zv::app
