@@ -290,7 +290,7 @@ const std::array kOptions = {
         .name = "--service",
         .kind = ValueKind::Flag,
         .help = "Windows: run under the service control manager, as the installed service does; "
-                "errors go to the .log file beside the executable",
+                "errors go to the .log file beside its config.ini",
         .group = OptionGroup::Service,
         .apply = Act<O::Action::Service>,
     },
