@@ -39,7 +39,6 @@ class MysqlSession {
     // text, or zv::Error when the client gives none or lacks what the TLS mode or a time-out
     // needs. A connect that ran out of time is a lost link, as is every later call that did.
     MysqlSession(const MysqlApi& api, const Settings& settings);
-    ~MysqlSession();
     MysqlSession(const MysqlSession&) = delete;
     MysqlSession& operator=(const MysqlSession&) = delete;
 
@@ -62,6 +61,12 @@ class MysqlSession {
     std::string Quoted(std::string_view utf8) const;
 
   private:
+    // Closes the handle through the loaded library.
+    struct Close {
+        decltype(&::mysql_close) close;
+        void operator()(MYSQL* mysql) const { close(mysql); }
+    };
+
     // The failure of the last call, begun at callStart_. A lost link that took as long as a
     // time-out is reported as that time-out having passed.
     SqlError Failure(bool connecting) const;
@@ -71,7 +76,7 @@ class MysqlSession {
     void StartCall() const { callStart_ = std::chrono::steady_clock::now(); }
 
     const MysqlApi& api_;
-    MYSQL* mysql_;
+    std::unique_ptr<MYSQL, Close> mysql_;
     std::string server_;  // "host:port", for messages
     unsigned connectTimeout_;
     unsigned readTimeout_;
