@@ -39,20 +39,20 @@ MysqlSession::MysqlSession(const MysqlApi& api, const Settings& settings)
     if (settings.tls)
         ApplyTls(api_, mysql_.get(), *settings.tls, settings.libraryLocation);
     const char* host = settings.host.empty() ? nullptr : settings.host.c_str();
-    StartCall();
+    Clock::time_point start = Clock::now();
     if (api_.real_connect(mysql_.get(), host, settings.user.c_str(), settings.password.c_str(),
                           settings.database.c_str(), settings.port, nullptr,
                           CLIENT_CONNECT_WITH_DB) == nullptr) {
-        const SqlError failure = Failure(true);
+        const SqlError failure = Failure(start, true);
         if (std::string_view(failure.what()) == "SQL Error: ")
             throw Error("Cannot connect to SQL server");
         throw failure;
     }
     // mysql_set_character_set sends SET NAMES and keeps the client's escaping in step.
-    StartCall();
+    start = Clock::now();
     if (!IsUtf8(api_.character_set_name(mysql_.get())) &&
         api_.set_character_set(mysql_.get(), "utf8") != 0)
-        Raise();
+        Raise(start);
     if (settings.tls)
         CheckTls(api_, mysql_.get(), *settings.tls);
 }
@@ -72,7 +72,7 @@ void MysqlSession::SetTimeouts(const Settings& settings) {
     set(MYSQL_OPT_WRITE_TIMEOUT, "MYSQL_OPT_WRITE_TIMEOUT", settings.readTimeout);
 }
 
-SqlError MysqlSession::Failure(bool connecting) const {
+SqlError MysqlSession::Failure(Clock::time_point start, bool connecting) const {
     int number = static_cast<int>(api_.errno_(mysql_.get()));
     // On an open link a TLS failure means the server went away: the library has closed the
     // link and says so under its TLS error number rather than as a lost connection.
@@ -81,7 +81,7 @@ SqlError MysqlSession::Failure(bool connecting) const {
     // The library says only that the link is lost, or for a connect that it could not connect;
     // a wait as long as a time-out tells that the time-out ended it. A poll never returns
     // early, so a little slack is only for the clock readings around it.
-    const auto elapsed = std::chrono::steady_clock::now() - callStart_;
+    const auto elapsed = Clock::now() - start;
     auto lasted = [&](unsigned seconds) {
         return seconds != 0 && elapsed >= std::chrono::seconds(seconds) - kClockSlack;
     };
@@ -102,14 +102,14 @@ SqlError MysqlSession::Failure(bool connecting) const {
                     connecting ? ConnectErrorKind(number) : SessionErrorKind(number));
 }
 
-void MysqlSession::Raise() const {
-    throw Failure(false);
+void MysqlSession::Raise(Clock::time_point start) const {
+    throw Failure(start, false);
 }
 
 void MysqlSession::Execute(std::string_view sql) {
-    StartCall();
+    const auto start = Clock::now();
     if (api_.real_query(mysql_.get(), sql.data(), sql.size()) != 0)
-        Raise();
+        Raise(start);
 }
 
 bool MysqlSession::HasResult() const {
@@ -119,28 +119,28 @@ bool MysqlSession::HasResult() const {
 std::unique_ptr<MysqlResult> MysqlSession::StoreResult() {
     if (!HasResult())
         return nullptr;
-    StartCall();
+    const auto start = Clock::now();
     MYSQL_RES* result = api_.store_result(mysql_.get());
     if (result == nullptr)
-        Raise();
+        Raise(start);
     return std::make_unique<MysqlResult>(api_, result);
 }
 
 std::unique_ptr<MysqlResult> MysqlSession::UseResult() {
     if (!HasResult())
         return nullptr;
-    StartCall();
+    const auto start = Clock::now();
     MYSQL_RES* result = api_.use_result(mysql_.get());
     if (result == nullptr)
-        Raise();
-    auto rows = std::make_unique<MysqlResult>(api_, result, &callStart_);
-    CheckFetch();
+        Raise(start);
+    auto rows = std::make_unique<MysqlResult>(api_, result);
+    CheckFetch(*rows);
     return rows;
 }
 
-void MysqlSession::CheckFetch() const {
+void MysqlSession::CheckFetch(const MysqlResult& rows) const {
     if (api_.errno_(mysql_.get()) != 0)
-        Raise();
+        Raise(rows.FetchStart());
 }
 
 std::int64_t MysqlSession::AffectedRows() const {

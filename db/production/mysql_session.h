@@ -49,8 +49,9 @@ class MysqlSession {
     // The result of the last statement row by row as the server sends it; nothing else may be
     // sent until it goes. Call CheckFetch when it reports no further row.
     std::unique_ptr<MysqlResult> UseResult();
-    // Throws when the last row fetch failed rather than reaching the end.
-    void CheckFetch() const;
+    // Throws when the last row fetch of `rows`, a result of this session, failed rather than
+    // reaching the end.
+    void CheckFetch(const MysqlResult& rows) const;
     bool HasResult() const;
     std::int64_t AffectedRows() const;
     // Appends UTF-8 text to `out`, escaped for a literal in single quotes in the connection's
@@ -67,20 +68,20 @@ class MysqlSession {
         void operator()(MYSQL* mysql) const { close(mysql); }
     };
 
-    // The failure of the last call, begun at callStart_. A lost link that took as long as a
+    using Clock = std::chrono::steady_clock;
+
+    // The failure of the last call, begun at `start`. A lost link that took as long as a
     // time-out is reported as that time-out having passed.
-    SqlError Failure(bool connecting) const;
+    SqlError Failure(Clock::time_point start, bool connecting) const;
     // Throws zv::Error when the library refuses one.
     void SetTimeouts(const Settings& settings);
-    [[noreturn]] void Raise() const;
-    void StartCall() const { callStart_ = std::chrono::steady_clock::now(); }
+    [[noreturn]] void Raise(Clock::time_point start) const;
 
     const MysqlApi& api_;
     std::unique_ptr<MYSQL, Close> mysql_;
     std::string server_;  // "host:port", for messages
     unsigned connectTimeout_;
     unsigned readTimeout_;
-    mutable std::chrono::steady_clock::time_point callStart_;
 };
 
 // "host:port" as messages name a server: an IPv6 address in brackets, the client library's

@@ -93,7 +93,7 @@ TEST(ProductionDeadlineTest, AStreamedResultWhoseServerFreezesEndsAtTheReadTimeO
         [&](MysqlSession& session) {
             while (rows->HasRow())
                 rows->Next();
-            session.CheckFetch();
+            session.CheckFetch(*rows);
         },
         [&] { rows.reset(); });
 }
