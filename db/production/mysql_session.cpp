@@ -20,9 +20,10 @@ bool IsUtf8(std::string_view name) {
 
 constexpr auto kClockSlack = std::chrono::milliseconds(50);
 
-std::string TimedOutMessage(const std::string& server, unsigned seconds, const char* which) {
-    return "SQL Error: " + server + " did not answer within the " + std::to_string(seconds) +
-           " s " + which + " time-out";
+std::string TimedOutMessage(const std::string& server, std::chrono::seconds timeout,
+                            const char* which) {
+    return "SQL Error: " + server + " did not answer within the " +
+           std::to_string(timeout.count()) + " s " + which + " time-out";
 }
 
 }  // namespace
@@ -58,9 +59,10 @@ MysqlSession::MysqlSession(const MysqlApi& api, const Settings& settings)
 }
 
 void MysqlSession::SetTimeouts(const Settings& settings) {
-    auto set = [&](mysql_option option, const char* name, unsigned seconds) {
-        if (seconds == 0)
+    auto set = [&](mysql_option option, const char* name, std::chrono::seconds timeout) {
+        if (timeout == std::chrono::seconds(0))
             return;
+        unsigned seconds = static_cast<unsigned>(timeout.count());
         if (api_.options(mysql_.get(), option, &seconds) != 0) {
             throw Error("Client-Library " + settings.libraryLocation +
                         " does not take the option " + name +
@@ -82,8 +84,8 @@ SqlError MysqlSession::Failure(Clock::time_point start, bool connecting) const {
     // a wait as long as a time-out tells that the time-out ended it. A poll never returns
     // early, so a little slack is only for the clock readings around it.
     const auto elapsed = Clock::now() - start;
-    auto lasted = [&](unsigned seconds) {
-        return seconds != 0 && elapsed >= std::chrono::seconds(seconds) - kClockSlack;
+    auto lasted = [&](std::chrono::seconds timeout) {
+        return timeout != std::chrono::seconds(0) && elapsed >= timeout - kClockSlack;
     };
     const bool lost =
         LinkLostNumber(number) ||

@@ -28,11 +28,11 @@ class MysqlSession {
         unsigned port;
         std::optional<MysqlTls> tls = {};  // none: the client library's own default
         std::string libraryLocation = {};  // names the library in messages
-        // Seconds; 0 leaves the client library's own (no limit). The connect time-out bounds
-        // the TCP connect and the wait for the server's greeting; the read and write time-out
-        // every later wait for the server, each on its own (Connector/C 3.3 does not retry).
-        unsigned connectTimeout = 0;
-        unsigned readTimeout = 0;
+        // 0 leaves the client library's own (no limit). The connect time-out bounds the TCP
+        // connect and the wait for the server's greeting; the read and write time-out every
+        // later wait for the server, each on its own (Connector/C 3.3 does not retry).
+        std::chrono::seconds connectTimeout{0};
+        std::chrono::seconds readTimeout{0};
     };
 
     // Connects and selects the "utf8" character set; throws zv::SqlError with the client's
@@ -80,8 +80,8 @@ class MysqlSession {
     const MysqlApi& api_;
     std::unique_ptr<MYSQL, Close> mysql_;
     std::string server_;  // "host:port", for messages
-    unsigned connectTimeout_;
-    unsigned readTimeout_;
+    std::chrono::seconds connectTimeout_;
+    std::chrono::seconds readTimeout_;
 };
 
 // "host:port" as messages name a server: an IPv6 address in brackets, the client library's

@@ -335,7 +335,7 @@ TEST_F(ErpReaderTest, AStatementWithoutRowsIsRefused) {
 }
 
 TEST_F(ErpReaderTest, ACommandThatOutlastsItsTimeOutFails) {
-    erp.CommandTimeout(1);
+    erp.CommandTimeout(std::chrono::seconds(1));
     const std::string message = Failure({"qslow", "SELECT pg_sleep(20) AS x"}, {}).what();
     EXPECT_NE(message.find("timeout"), std::string::npos) << message;
     EXPECT_NO_THROW(Session()) << "the next read works";
