@@ -144,7 +144,7 @@ TEST_F(ErpReaderTest, PendingLinesComeWithTheirArticleAndRemark) {
     EXPECT_EQ(sink.restarts, 0);
     ASSERT_EQ(sink.rows.size(), 2u);
     std::ranges::sort(sink.rows, [](const ReadRow& a, const ReadRow& b) {
-        return CompareValues(Of(a, kSnapshotTable, "codser"), Of(b, kSnapshotTable, "codser")) < 0;
+        return Of(a, kSnapshotTable, "codser") < Of(b, kSnapshotTable, "codser");
     });
 
     // In the order of the fields, as the driver delivers them.
