@@ -3,6 +3,9 @@
 #   cmake --install build [--prefix DIR]   programs, manual page and pages, schema, alert rules,
 #                                          systemd units, example config.ini
 #   (cd build && cpack -G DEB)             zovudevoziz_<version>_<arch>.deb for prefix /usr
+#
+# Both take this build directory's programs: the shipped package comes from a directory of the
+# shipped build (cmake/shipped_build.cmake), which one configured without a type is.
 include(GNUInstallDirs)
 
 install(TARGETS zovudevoziz RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -19,7 +19,7 @@ bool Ask(MysqlSession& session, std::string_view query) {
     const auto result = session.UseResult();
     const bool any = result && result->HasRow();
     if (!any && result)
-        session.CheckFetch();
+        session.CheckFetch(*result);
     return any;
 }
 

@@ -37,7 +37,7 @@ bool StoredRows::Next() {
         result_->Next();
     started_ = true;
     if (!result_->HasRow()) {
-        session_.CheckFetch();
+        session_.CheckFetch(*result_);
         return false;
     }
     for (std::size_t i = 0; i < order_.size(); ++i)

@@ -88,8 +88,8 @@ int RunDryRun(const Options& options, const CodePage& ansi, const std::string& p
     try {
         ConfigureConnections(options.settings, ansi, links.production, links.erp,
                              [&](const std::string& text) { record("warning: " + text); });
-        links.production.Connected(true);
-        links.erp.Connected(true);
+        links.production.Open();
+        links.erp.Open();
         Cycle cycle(links.erp, links.production, links.lock, ansi);
         CycleKeys keys;
         const CycleReport report = cycle.DryRun({}, options.verbose ? &keys : nullptr);

@@ -11,7 +11,7 @@ namespace zv {
 
 void CheckErpServer(Site& site) {
     try {
-        site.erp.Connected(true);
+        site.erp.Open();
         site.findings.Ok("ERP server", "connected, database NEGOCIO");
         site.erpUp = true;
     } catch (const std::exception& e) {

@@ -201,7 +201,7 @@ int RunExplain(const Options& options, const CodePage& ansi, const std::string& 
     }
     TellErp(text, erp);
     try {
-        links.production.Connected(true);
+        links.production.Open();
         production = ReadProductionOrder(links.production.Session(), key);
     } catch (const std::exception& e) {
         Print(out, text);

@@ -16,8 +16,8 @@ Synchroniser::Synchroniser(const Settings& settings, const CodePage& ansi,
 
 void Synchroniser::Configure() {
     ConfigureConnections(settings_, ansi_, links_.production, links_.erp, warn_);
-    links_.production.Connected(true);
-    links_.erp.Connected(true);
+    links_.production.Open();
+    links_.erp.Open();
 }
 
 CycleOutcome Synchroniser::Run(const Cycle::Progress& progress) {
@@ -30,7 +30,7 @@ void Synchroniser::FailOver() {
 
 RunRules RulesFor(const Settings& settings, std::optional<int> cycles) {
     RunRules rules;
-    rules.interval = std::chrono::milliseconds(settings.interval);
+    rules.interval = settings.interval;
     rules.cycles = cycles;
     const std::chrono::seconds deadlines[] = {settings.mysqlConnectTimeout, settings.mysqlTimeout,
                                               settings.erpLoginTimeout, settings.erpTimeout};

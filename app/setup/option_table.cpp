@@ -127,8 +127,9 @@ const std::array kOptions = {
         .traits = kRunningOnly | kPassedOn,
         .low = 1,
         .high = kIntMax,
-        .apply = [](O& o, const V& v) { o.settings.interval = static_cast<int>(v.number); },
-        .shown = [](const O& o) { return std::to_string(o.settings.interval); },
+        .apply = [](O& o,
+                    const V& v) { o.settings.interval = std::chrono::milliseconds(v.number); },
+        .shown = [](const O& o) { return std::to_string(o.settings.interval.count()); },
     },
     OptionSpec{
         .name = "--cycles",

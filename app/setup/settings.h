@@ -10,9 +10,9 @@ namespace zv::app {
 // What the command line sets on the synchroniser; config.ini brings the rest. The defaults here
 // are the program's only ones.
 struct Settings {
-    std::string configFile;    // empty: config.ini beside the executable
-    int interval = 10000;      // ms between ticks
-    std::string mysqlLibrary;  // empty: the client library the build found
+    std::string configFile;                     // empty: config.ini beside the executable
+    std::chrono::milliseconds interval{10000};  // between ticks
+    std::string mysqlLibrary;                   // empty: the client library the build found
     unsigned mysqlPort = 3306;
     MysqlTlsMode mysqlTls = MysqlTlsMode::Preferred;
     std::string mysqlCa;  // empty: the system's CA store (verifying modes only)

@@ -42,11 +42,11 @@ ConfigSources ConfigureConnections(const Settings& settings, const CodePage& ans
     // Every setting is in place before anything opens: a connection that fails later is opened
     // by the first cycle that needs it, with these settings, once its server answers. The
     // fourth line is read and used by nothing.
-    production.Connected(false);
+    production.Close();
     production.Hosts(text(lines[kConfigHost]));
     production.User(text(lines[kConfigUser]));
     production.Password(password ? *password : text(lines[kConfigPassword]));
-    erp.Connected(false);
+    erp.Close();
     erp.ConnectionString(erpConnection ? *erpConnection : text(lines[kConfigErpConnection]));
     return ConfigSources{path, password.has_value(), erpConnection.has_value()};
 }

@@ -10,8 +10,8 @@ namespace {
 
 // A lease on a cluster lasts three intervals, so that a cycle or two that fail do not hand
 // the production database to another synchroniser; a second at the least.
-int LeaseSeconds(int intervalMs) {
-    return std::max(1, (3 * intervalMs + 999) / 1000);
+std::chrono::seconds LeaseTerm(std::chrono::milliseconds interval) {
+    return std::max(std::chrono::seconds(1), std::chrono::ceil<std::chrono::seconds>(3 * interval));
 }
 
 }  // namespace
@@ -21,12 +21,11 @@ SiteLinks::SiteLinks(const Settings& settings)
       production(settings.mysqlLibrary.empty() ? DefaultLibraryLocation() : settings.mysqlLibrary,
                  settings.mysqlPort),
       lock(production, "zovudevoziz." + std::string(ProductionConnection::kDatabase),
-           ProcessIdentity(), LeaseSeconds(settings.interval)) {
+           ProcessIdentity(), LeaseTerm(settings.interval)) {
     production.Tls({settings.mysqlTls, settings.mysqlCa});
-    production.Timeouts({static_cast<unsigned>(settings.mysqlConnectTimeout.count()),
-                         static_cast<unsigned>(settings.mysqlTimeout.count())});
-    erp.LoginTimeout(static_cast<int>(settings.erpLoginTimeout.count()));
-    erp.CommandTimeout(static_cast<int>(settings.erpTimeout.count()));
+    production.Timeouts({settings.mysqlConnectTimeout, settings.mysqlTimeout});
+    erp.LoginTimeout(settings.erpLoginTimeout);
+    erp.CommandTimeout(settings.erpTimeout);
 }
 
 }  // namespace zv::app

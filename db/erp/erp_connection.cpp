@@ -16,8 +16,9 @@ namespace {
 
 constexpr std::string_view kDefaultDatabase = ErpConnection::kDatabase;
 
-std::string TimedOut(int seconds, const char* which) {
-    return "The ERP server did not answer within the " + std::to_string(seconds) + " s " + which;
+std::string TimedOut(std::chrono::seconds timeout, const char* which) {
+    return "The ERP server did not answer within the " + std::to_string(timeout.count()) + " s " +
+           which;
 }
 
 // The driver's own view of the link; a driver that cannot tell counts as alive.
@@ -40,23 +41,15 @@ void ErpConnection::ConnectionString(std::string text) {
     connectionString_ = std::move(text);
 }
 
-void ErpConnection::Connected(bool on) {
-    if (on == Connected())
-        return;
-    if (on) {
-        Open();
-    } else {
-        connection_.reset();
-    }
-}
-
 void ErpConnection::Open() {
+    if (Connected())
+        return;
     // FreeTDS sends the catalog switch as a statement under its own default time-out, which
     // the connection string sets; SQL_ATTR_CONNECTION_TIMEOUT does not reach it.
     const std::string odbc =
-        commandTimeout_ > 0
+        commandTimeout_ > std::chrono::seconds(0)
             ? WithFreeTdsDefault(OdbcConnectionString(connectionString_, erpDriver_), "Timeout",
-                                 std::to_string(commandTimeout_))
+                                 std::to_string(commandTimeout_.count()))
             : OdbcConnectionString(connectionString_, erpDriver_);
     std::vector<std::string> secrets = ConnectionSecrets(odbc);
     secrets.push_back(odbc);

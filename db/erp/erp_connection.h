@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -24,19 +25,21 @@ class ErpConnection {
     void ConnectionString(std::string text);
     const std::string& ConnectionString() const { return connectionString_; }
 
-    // Setting the value the connection already has does nothing. Opening fails with the
-    // driver's text, also when only the switch to NEGOCIO fails: the connection is closed
-    // again then. A time-out that passed adds a line naming it, and the failure is a lost link.
-    void Connected(bool on);
+    // Opens the connection; does nothing while it is open. Fails with the driver's text, also
+    // when only the switch to NEGOCIO fails: the connection is left closed then. A time-out
+    // that passed adds a line naming it, and the failure is a lost link.
+    void Open();
+    // Closes the connection; does nothing while it is closed.
+    void Close() { connection_.reset(); }
     bool Connected() const { return connection_ != nullptr; }
 
-    // Seconds; 0 waits without limit. They apply from the next open and the next statement.
-    // The login time-out bounds the login; the command time-out each statement and the
-    // connection's own calls (the switch to NEGOCIO).
-    void LoginTimeout(int seconds) { loginTimeout_ = seconds; }
-    void CommandTimeout(int seconds) { commandTimeout_ = seconds; }
-    int LoginTimeout() const { return loginTimeout_; }
-    int CommandTimeout() const { return commandTimeout_; }
+    // 0 waits without limit. They apply from the next open and the next statement. The login
+    // time-out bounds the login; the command time-out each statement and the connection's own
+    // calls (the switch to NEGOCIO).
+    void LoginTimeout(std::chrono::seconds timeout) { loginTimeout_ = timeout; }
+    void CommandTimeout(std::chrono::seconds timeout) { commandTimeout_ = timeout; }
+    std::chrono::seconds LoginTimeout() const { return loginTimeout_; }
+    std::chrono::seconds CommandTimeout() const { return commandTimeout_; }
 
     // A statement on the open connection, with the command time-out set.
     OdbcStatement NewStatement();
@@ -49,12 +52,10 @@ class ErpConnection {
     [[noreturn]] void Raise(const OdbcError& error);
 
   private:
-    void Open();
-
     std::string erpDriver_;
     std::string connectionString_;
-    int loginTimeout_ = 15;
-    int commandTimeout_ = 30;
+    std::chrono::seconds loginTimeout_{15};
+    std::chrono::seconds commandTimeout_{30};
     std::unique_ptr<OdbcEnvironment> environment_;
     std::unique_ptr<OdbcConnection> connection_;
 };

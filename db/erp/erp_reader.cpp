@@ -194,7 +194,7 @@ class Reader {
 
 std::size_t ReadErpQuery(ErpConnection& connection, const ErpQueryText& query,
                          std::span<const ErpField> fields, ErpRowSink& sink) {
-    connection.Connected(true);
+    connection.Open();
     std::optional<OdbcError> failed;
     {
         // The statement goes before the connection hears of its failure.

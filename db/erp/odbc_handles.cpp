@@ -12,8 +12,9 @@ namespace zv {
 
 namespace {
 
-SQLPOINTER IntegerAttribute(int value) {
-    return reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(value < 0 ? 0 : value));
+SQLPOINTER SecondsAttribute(std::chrono::seconds timeout) {
+    const auto seconds = timeout.count();
+    return reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds < 0 ? 0 : seconds));
 }
 
 }  // namespace
@@ -50,13 +51,13 @@ OdbcConnection::~OdbcConnection() {
     SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
 }
 
-void OdbcConnection::LoginTimeout(int seconds) {
-    CheckOdbc(SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, IntegerAttribute(seconds), 0),
+void OdbcConnection::LoginTimeout(std::chrono::seconds timeout) {
+    CheckOdbc(SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, SecondsAttribute(timeout), 0),
               SQL_HANDLE_DBC, dbc_);
 }
 
-void OdbcConnection::ConnectionTimeout(int seconds) {
-    SQLSetConnectAttr(dbc_, SQL_ATTR_CONNECTION_TIMEOUT, IntegerAttribute(seconds), 0);
+void OdbcConnection::ConnectionTimeout(std::chrono::seconds timeout) {
+    SQLSetConnectAttr(dbc_, SQL_ATTR_CONNECTION_TIMEOUT, SecondsAttribute(timeout), 0);
 }
 
 void OdbcConnection::Connect(std::string_view connectionString) {
@@ -97,8 +98,8 @@ OdbcStatement& OdbcStatement::operator=(OdbcStatement&& other) noexcept {
     return *this;
 }
 
-void OdbcStatement::QueryTimeout(int seconds) {
-    CheckStatement(SQLSetStmtAttr(stmt_, SQL_ATTR_QUERY_TIMEOUT, IntegerAttribute(seconds), 0),
+void OdbcStatement::QueryTimeout(std::chrono::seconds timeout) {
+    CheckStatement(SQLSetStmtAttr(stmt_, SQL_ATTR_QUERY_TIMEOUT, SecondsAttribute(timeout), 0),
                    stmt_);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include "db/erp/odbc_api.h"
 
 #include <string_view>
@@ -28,10 +29,10 @@ class OdbcConnection {
     OdbcConnection(const OdbcConnection&) = delete;
     OdbcConnection& operator=(const OdbcConnection&) = delete;
 
-    void LoginTimeout(int seconds);
+    void LoginTimeout(std::chrono::seconds timeout);
     // For the connection's own calls once it is open; a driver without one (psqlODBC refuses
     // it) is left as it is.
-    void ConnectionTimeout(int seconds);
+    void ConnectionTimeout(std::chrono::seconds timeout);
     // Connects without a prompt; throws zv::OdbcError with the driver's text.
     void Connect(std::string_view connectionString);
     void CurrentCatalog(std::string_view name);
@@ -55,7 +56,7 @@ class OdbcStatement {
 
     // Throws zv::OdbcError when the driver refuses it: a statement never runs without its
     // deadline.
-    void QueryTimeout(int seconds);
+    void QueryTimeout(std::chrono::seconds timeout);
     // Runs a statement; throws zv::OdbcError with the driver's text.
     void ExecDirect(std::string_view sql);
     SQLHSTMT Get() const { return stmt_; }

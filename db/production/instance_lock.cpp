@@ -8,11 +8,11 @@
 namespace zv {
 
 InstanceLock::InstanceLock(ProductionConnection& connection, std::string name, std::string holder,
-                           int leaseSeconds)
+                           std::chrono::seconds leaseTerm)
     : connection_(connection),
       name_(std::move(name)),
       holder_(std::move(holder)),
-      leaseSeconds_(leaseSeconds) {}
+      leaseTerm_(leaseTerm) {}
 
 InstanceLock::~InstanceLock() = default;
 
@@ -20,7 +20,7 @@ WriterLock& InstanceLock::Chosen() {
     if (!lock_) {
         connection_.Session();
         if (connection_.Cluster())
-            lock_ = std::make_unique<Lease>(connection_, name_, holder_, leaseSeconds_);
+            lock_ = std::make_unique<Lease>(connection_, name_, holder_, leaseTerm_);
         else
             lock_ = std::make_unique<NamedLock>(connection_, name_);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -18,9 +19,9 @@ class InstanceLock {
     using State = LockState;
 
     // `name` names the lock and the lease row; `holder` says who this synchroniser is
-    // (host and process); a lease lasts `leaseSeconds` from each cycle that writes.
+    // (host and process); a lease lasts `leaseTerm` from each cycle that writes.
     InstanceLock(ProductionConnection& connection, std::string name, std::string holder,
-                 int leaseSeconds);
+                 std::chrono::seconds leaseTerm);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
@@ -51,7 +52,7 @@ class InstanceLock {
     ProductionConnection& connection_;
     std::string name_;
     std::string holder_;
-    int leaseSeconds_;
+    std::chrono::seconds leaseTerm_;
     std::unique_ptr<WriterLock> lock_;
 };
 

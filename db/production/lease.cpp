@@ -33,19 +33,19 @@ std::string ReadLocked(const MysqlSession& s, const std::string& name) {
 constexpr Need kReadLockedNeeds[] = {{"SELECT", kLeaseTable, kAll}};
 
 std::string Write(const MysqlSession& s, const std::string& name, const std::string& holder,
-                  int seconds) {
+                  std::chrono::seconds term) {
     return std::string("INSERT INTO ") + kLeaseTable + " (name, holder, expires) VALUES (" +
            s.Quoted(name) + ", " + s.Quoted(holder) + ", UTC_TIMESTAMP(6) + INTERVAL " +
-           std::to_string(seconds) +
+           std::to_string(term.count()) +
            " SECOND) ON DUPLICATE KEY UPDATE holder = VALUES(holder), expires = VALUES(expires)";
 }
 constexpr Need kWriteNeeds[] = {{"INSERT", kLeaseTable, kAll}, {"UPDATE", kLeaseTable, kHolder}};
 
 // Renew, the last statement before the commit.
 std::string Extend(const MysqlSession& s, const std::string& name, const std::string& holder,
-                   int seconds) {
+                   std::chrono::seconds term) {
     return std::string("UPDATE ") + kLeaseTable + " SET expires = UTC_TIMESTAMP(6) + INTERVAL " +
-           std::to_string(seconds) + " SECOND WHERE name = " + s.Quoted(name) +
+           std::to_string(term.count()) + " SECOND WHERE name = " + s.Quoted(name) +
            " AND holder = " + s.Quoted(holder);
 }
 constexpr Need kExtendNeeds[] = {{"UPDATE", kLeaseTable, kExpiry}, {"SELECT", kLeaseTable, kWho}};
@@ -75,11 +75,9 @@ std::span<const Need> LeaseNeeds() {
     return kNeeds;
 }
 
-Lease::Lease(ProductionConnection& connection, std::string name, std::string holder, int seconds)
-    : connection_(connection),
-      name_(std::move(name)),
-      holder_(std::move(holder)),
-      seconds_(seconds) {}
+Lease::Lease(ProductionConnection& connection, std::string name, std::string holder,
+             std::chrono::seconds term)
+    : connection_(connection), name_(std::move(name)), holder_(std::move(holder)), term_(term) {}
 
 Lease::~Lease() {
     if (!leased_ || !connection_.Connected())
@@ -110,7 +108,7 @@ Lease::State Lease::Claim() {
             if (holder != holder_ && live)
                 return State{false, holder};
         }
-        session.Execute(Write(session, name_, holder_, seconds_));
+        session.Execute(Write(session, name_, holder_, term_));
         leased_ = true;
     } catch (const SqlError& e) {
         if (e.Number() == kNoSuchTable) {
@@ -132,7 +130,7 @@ Lease::State Lease::Claim() {
 
 void Lease::Renew() {
     MysqlSession& session = connection_.Session();
-    session.Execute(Extend(session, name_, holder_, seconds_));
+    session.Execute(Extend(session, name_, holder_, term_));
 }
 
 Lease::State Lease::Recheck() {

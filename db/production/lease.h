@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <span>
 #include <string>
 
@@ -27,8 +28,9 @@ std::span<const Need> LeaseNeeds();
 class Lease final : public WriterLock {
   public:
     // `name` names the lease row; `holder` says who this synchroniser is (host and process);
-    // the lease lasts `seconds` from each cycle that writes.
-    Lease(ProductionConnection& connection, std::string name, std::string holder, int seconds);
+    // the lease lasts `term` from each cycle that writes.
+    Lease(ProductionConnection& connection, std::string name, std::string holder,
+          std::chrono::seconds term);
     // A lease this synchroniser holds ends with it, as a named lock ends with its session: a
     // successor (the same service restarted) need not wait for it to run out.
     ~Lease() override;
@@ -57,7 +59,7 @@ class Lease final : public WriterLock {
     ProductionConnection& connection_;
     std::string name_;
     std::string holder_;
-    int seconds_;
+    std::chrono::seconds term_;
     bool leased_ = false;  // written the lease at least once
 };
 

@@ -2,9 +2,7 @@
 
 namespace zv {
 
-MysqlResult::MysqlResult(const MysqlApi& api, MYSQL_RES* result,
-                         std::chrono::steady_clock::time_point* fetchStart)
-    : api_(api), result_(result), fetchStart_(fetchStart) {
+MysqlResult::MysqlResult(const MysqlApi& api, MYSQL_RES* result) : api_(api), result_(result) {
     Next();
 }
 
@@ -17,8 +15,7 @@ std::span<const MYSQL_FIELD> MysqlResult::Fields() const {
 }
 
 void MysqlResult::Next() {
-    if (fetchStart_ != nullptr)
-        *fetchStart_ = std::chrono::steady_clock::now();
+    fetchStart_ = std::chrono::steady_clock::now();
     row_ = api_.fetch_row(result_);
     lengths_ = row_ ? api_.fetch_lengths(result_) : nullptr;
 }

@@ -17,10 +17,8 @@ namespace zv {
 // goes; a streamed result reads what the server still sends first.
 class MysqlResult {
   public:
-    // Stands on the first row. A streamed result notes in `fetchStart` when each fetch began,
-    // so that its session can tell a fetch that ran out of time.
-    MysqlResult(const MysqlApi& api, MYSQL_RES* result,
-                std::chrono::steady_clock::time_point* fetchStart = nullptr);
+    // Stands on the first row.
+    MysqlResult(const MysqlApi& api, MYSQL_RES* result);
     ~MysqlResult();
     MysqlResult(const MysqlResult&) = delete;
     MysqlResult& operator=(const MysqlResult&) = delete;
@@ -29,13 +27,16 @@ class MysqlResult {
 
     bool HasRow() const { return row_ != nullptr; }
     void Next();
+    // When the last fetch began: the session's CheckFetch tells by it a fetch that ran out of
+    // time.
+    std::chrono::steady_clock::time_point FetchStart() const { return fetchStart_; }
     // The raw text of a cell of the current row; nullopt for NULL.
     std::optional<std::string_view> Cell(std::size_t column) const;
 
   private:
     const MysqlApi& api_;
     MYSQL_RES* result_;
-    std::chrono::steady_clock::time_point* fetchStart_;
+    std::chrono::steady_clock::time_point fetchStart_;
     MYSQL_ROW row_ = nullptr;
     unsigned long* lengths_ = nullptr;
 };

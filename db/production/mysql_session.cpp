@@ -20,66 +20,50 @@ bool IsUtf8(std::string_view name) {
 
 constexpr auto kClockSlack = std::chrono::milliseconds(50);
 
-std::string TimedOutMessage(const std::string& server, unsigned seconds, const char* which) {
-    return "SQL Error: " + server + " did not answer within the " + std::to_string(seconds) +
-           " s " + which + " time-out";
+std::string TimedOutMessage(const std::string& server, std::chrono::seconds timeout,
+                            const char* which) {
+    return "SQL Error: " + server + " did not answer within the " +
+           std::to_string(timeout.count()) + " s " + which + " time-out";
 }
 
 }  // namespace
 
 MysqlSession::MysqlSession(const MysqlApi& api, const Settings& settings)
     : api_(api),
-      mysql_(api.init(nullptr)),
+      mysql_(api.init(nullptr), Close{api.close}),
       server_(ServerName(settings.host, settings.port)),
       connectTimeout_(settings.connectTimeout),
       readTimeout_(settings.readTimeout) {
     if (mysql_ == nullptr)
         throw Error("Cannot connect to SQL server");
-    try {
-        SetTimeouts(settings);
-        if (settings.tls)
-            ApplyTls(api_, mysql_, *settings.tls, settings.libraryLocation);
-    } catch (...) {
-        api_.close(mysql_);
-        throw;
-    }
+    SetTimeouts(settings);
+    if (settings.tls)
+        ApplyTls(api_, mysql_.get(), *settings.tls, settings.libraryLocation);
     const char* host = settings.host.empty() ? nullptr : settings.host.c_str();
-    StartCall();
-    if (api_.real_connect(mysql_, host, settings.user.c_str(), settings.password.c_str(),
+    Clock::time_point start = Clock::now();
+    if (api_.real_connect(mysql_.get(), host, settings.user.c_str(), settings.password.c_str(),
                           settings.database.c_str(), settings.port, nullptr,
                           CLIENT_CONNECT_WITH_DB) == nullptr) {
-        const SqlError failure = Failure(true);
-        api_.close(mysql_);
+        const SqlError failure = Failure(start, true);
         if (std::string_view(failure.what()) == "SQL Error: ")
             throw Error("Cannot connect to SQL server");
         throw failure;
     }
     // mysql_set_character_set sends SET NAMES and keeps the client's escaping in step.
-    StartCall();
-    if (!IsUtf8(api_.character_set_name(mysql_)) && api_.set_character_set(mysql_, "utf8") != 0) {
-        const SqlError failure = Failure(false);
-        api_.close(mysql_);
-        throw failure;
-    }
-    if (settings.tls) {
-        try {
-            CheckTls(api_, mysql_, *settings.tls);
-        } catch (...) {
-            api_.close(mysql_);
-            throw;
-        }
-    }
-}
-
-MysqlSession::~MysqlSession() {
-    api_.close(mysql_);
+    start = Clock::now();
+    if (!IsUtf8(api_.character_set_name(mysql_.get())) &&
+        api_.set_character_set(mysql_.get(), "utf8") != 0)
+        Raise(start);
+    if (settings.tls)
+        CheckTls(api_, mysql_.get(), *settings.tls);
 }
 
 void MysqlSession::SetTimeouts(const Settings& settings) {
-    auto set = [&](mysql_option option, const char* name, unsigned seconds) {
-        if (seconds == 0)
+    auto set = [&](mysql_option option, const char* name, std::chrono::seconds timeout) {
+        if (timeout == std::chrono::seconds(0))
             return;
-        if (api_.options(mysql_, option, &seconds) != 0) {
+        unsigned seconds = static_cast<unsigned>(timeout.count());
+        if (api_.options(mysql_.get(), option, &seconds) != 0) {
             throw Error("Client-Library " + settings.libraryLocation +
                         " does not take the option " + name +
                         ", which the deadlines of the production link need");
@@ -90,8 +74,8 @@ void MysqlSession::SetTimeouts(const Settings& settings) {
     set(MYSQL_OPT_WRITE_TIMEOUT, "MYSQL_OPT_WRITE_TIMEOUT", settings.readTimeout);
 }
 
-SqlError MysqlSession::Failure(bool connecting) const {
-    int number = static_cast<int>(api_.errno_(mysql_));
+SqlError MysqlSession::Failure(Clock::time_point start, bool connecting) const {
+    int number = static_cast<int>(api_.errno_(mysql_.get()));
     // On an open link a TLS failure means the server went away: the library has closed the
     // link and says so under its TLS error number rather than as a lost connection.
     if (!connecting && number == CR_SSL_CONNECTION_ERROR)
@@ -99,9 +83,9 @@ SqlError MysqlSession::Failure(bool connecting) const {
     // The library says only that the link is lost, or for a connect that it could not connect;
     // a wait as long as a time-out tells that the time-out ended it. A poll never returns
     // early, so a little slack is only for the clock readings around it.
-    const auto elapsed = std::chrono::steady_clock::now() - callStart_;
-    auto lasted = [&](unsigned seconds) {
-        return seconds != 0 && elapsed >= std::chrono::seconds(seconds) - kClockSlack;
+    const auto elapsed = Clock::now() - start;
+    auto lasted = [&](std::chrono::seconds timeout) {
+        return timeout != std::chrono::seconds(0) && elapsed >= timeout - kClockSlack;
     };
     const bool lost =
         LinkLostNumber(number) ||
@@ -116,53 +100,53 @@ SqlError MysqlSession::Failure(bool connecting) const {
                                         byRead ? "read" : "connect"),
                         CR_SERVER_LOST);
     }
-    return SqlError("SQL Error: " + Trimmed(api_.error(mysql_)), number,
+    return SqlError("SQL Error: " + Trimmed(api_.error(mysql_.get())), number,
                     connecting ? ConnectErrorKind(number) : SessionErrorKind(number));
 }
 
-void MysqlSession::Raise() const {
-    throw Failure(false);
+void MysqlSession::Raise(Clock::time_point start) const {
+    throw Failure(start, false);
 }
 
 void MysqlSession::Execute(std::string_view sql) {
-    StartCall();
-    if (api_.real_query(mysql_, sql.data(), sql.size()) != 0)
-        Raise();
+    const auto start = Clock::now();
+    if (api_.real_query(mysql_.get(), sql.data(), sql.size()) != 0)
+        Raise(start);
 }
 
 bool MysqlSession::HasResult() const {
-    return api_.field_count(mysql_) != 0;
+    return api_.field_count(mysql_.get()) != 0;
 }
 
 std::unique_ptr<MysqlResult> MysqlSession::StoreResult() {
     if (!HasResult())
         return nullptr;
-    StartCall();
-    MYSQL_RES* result = api_.store_result(mysql_);
+    const auto start = Clock::now();
+    MYSQL_RES* result = api_.store_result(mysql_.get());
     if (result == nullptr)
-        Raise();
+        Raise(start);
     return std::make_unique<MysqlResult>(api_, result);
 }
 
 std::unique_ptr<MysqlResult> MysqlSession::UseResult() {
     if (!HasResult())
         return nullptr;
-    StartCall();
-    MYSQL_RES* result = api_.use_result(mysql_);
+    const auto start = Clock::now();
+    MYSQL_RES* result = api_.use_result(mysql_.get());
     if (result == nullptr)
-        Raise();
-    auto rows = std::make_unique<MysqlResult>(api_, result, &callStart_);
-    CheckFetch();
+        Raise(start);
+    auto rows = std::make_unique<MysqlResult>(api_, result);
+    CheckFetch(*rows);
     return rows;
 }
 
-void MysqlSession::CheckFetch() const {
-    if (api_.errno_(mysql_) != 0)
-        Raise();
+void MysqlSession::CheckFetch(const MysqlResult& rows) const {
+    if (api_.errno_(mysql_.get()) != 0)
+        Raise(rows.FetchStart());
 }
 
 std::int64_t MysqlSession::AffectedRows() const {
-    return static_cast<std::int64_t>(api_.affected_rows(mysql_));
+    return static_cast<std::int64_t>(api_.affected_rows(mysql_.get()));
 }
 
 void MysqlSession::AppendEscaped(std::string& out, std::string_view utf8) const {
@@ -173,8 +157,9 @@ void MysqlSession::AppendEscaped(std::string& out, std::string_view utf8) const 
     out.resize(at + room);
     const unsigned long written =
         api_.real_escape_string_quote != nullptr
-            ? api_.real_escape_string_quote(mysql_, out.data() + at, utf8.data(), utf8.size(), '\'')
-            : api_.real_escape_string(mysql_, out.data() + at, utf8.data(), utf8.size());
+            ? api_.real_escape_string_quote(mysql_.get(), out.data() + at, utf8.data(), utf8.size(),
+                                            '\'')
+            : api_.real_escape_string(mysql_.get(), out.data() + at, utf8.data(), utf8.size());
     try {
         out.resize(at + EscapedLength(written, room));
     } catch (...) {

@@ -28,18 +28,17 @@ class MysqlSession {
         unsigned port;
         std::optional<MysqlTls> tls = {};  // none: the client library's own default
         std::string libraryLocation = {};  // names the library in messages
-        // Seconds; 0 leaves the client library's own (no limit). The connect time-out bounds
-        // the TCP connect and the wait for the server's greeting; the read and write time-out
-        // every later wait for the server, each on its own (Connector/C 3.3 does not retry).
-        unsigned connectTimeout = 0;
-        unsigned readTimeout = 0;
+        // 0 leaves the client library's own (no limit). The connect time-out bounds the TCP
+        // connect and the wait for the server's greeting; the read and write time-out every
+        // later wait for the server, each on its own (Connector/C 3.3 does not retry).
+        std::chrono::seconds connectTimeout{0};
+        std::chrono::seconds readTimeout{0};
     };
 
     // Connects and selects the "utf8" character set; throws zv::SqlError with the client's
     // text, or zv::Error when the client gives none or lacks what the TLS mode or a time-out
     // needs. A connect that ran out of time is a lost link, as is every later call that did.
     MysqlSession(const MysqlApi& api, const Settings& settings);
-    ~MysqlSession();
     MysqlSession(const MysqlSession&) = delete;
     MysqlSession& operator=(const MysqlSession&) = delete;
 
@@ -50,8 +49,9 @@ class MysqlSession {
     // The result of the last statement row by row as the server sends it; nothing else may be
     // sent until it goes. Call CheckFetch when it reports no further row.
     std::unique_ptr<MysqlResult> UseResult();
-    // Throws when the last row fetch failed rather than reaching the end.
-    void CheckFetch() const;
+    // Throws when the last row fetch of `rows`, a result of this session, failed rather than
+    // reaching the end.
+    void CheckFetch(const MysqlResult& rows) const;
     bool HasResult() const;
     std::int64_t AffectedRows() const;
     // Appends UTF-8 text to `out`, escaped for a literal in single quotes in the connection's
@@ -62,20 +62,26 @@ class MysqlSession {
     std::string Quoted(std::string_view utf8) const;
 
   private:
-    // The failure of the last call, begun at callStart_. A lost link that took as long as a
+    // Closes the handle through the loaded library.
+    struct Close {
+        decltype(&::mysql_close) close;
+        void operator()(MYSQL* mysql) const { close(mysql); }
+    };
+
+    using Clock = std::chrono::steady_clock;
+
+    // The failure of the last call, begun at `start`. A lost link that took as long as a
     // time-out is reported as that time-out having passed.
-    SqlError Failure(bool connecting) const;
+    SqlError Failure(Clock::time_point start, bool connecting) const;
     // Throws zv::Error when the library refuses one.
     void SetTimeouts(const Settings& settings);
-    [[noreturn]] void Raise() const;
-    void StartCall() const { callStart_ = std::chrono::steady_clock::now(); }
+    [[noreturn]] void Raise(Clock::time_point start) const;
 
     const MysqlApi& api_;
-    MYSQL* mysql_;
+    std::unique_ptr<MYSQL, Close> mysql_;
     std::string server_;  // "host:port", for messages
-    unsigned connectTimeout_;
-    unsigned readTimeout_;
-    mutable std::chrono::steady_clock::time_point callStart_;
+    std::chrono::seconds connectTimeout_;
+    std::chrono::seconds readTimeout_;
 };
 
 // "host:port" as messages name a server: an IPv6 address in brackets, the client library's

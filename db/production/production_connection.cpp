@@ -95,14 +95,15 @@ ProductionConnection::~ProductionConnection() {
     library_.reset();
 }
 
-void ProductionConnection::Connected(bool on) {
-    if (on == Connected())
+void ProductionConnection::Close() {
+    session_.reset();
+    maxPacket_ = 0;
+}
+
+void ProductionConnection::Open() {
+    if (Connected())
         return;
     maxPacket_ = 0;
-    if (!on) {
-        session_.reset();
-        return;
-    }
     if (!library_)
         library_ = std::make_unique<ClientLibrary>(libraryLocation_);
     const std::size_t count = endpoints_.size();
@@ -111,7 +112,7 @@ void ProductionConnection::Connected(bool on) {
         bool cluster = false;
         std::unique_ptr<MysqlSession> session;
         try {
-            session = Open(endpoints_[at], cluster);
+            session = SessionAt(endpoints_[at], cluster);
         } catch (const Error&) {
             if (i + 1 >= count)
                 throw;
@@ -139,8 +140,8 @@ void ProductionConnection::Meet(const Endpoint& endpoint, bool cluster) {
     }
 }
 
-std::unique_ptr<MysqlSession> ProductionConnection::Open(const Endpoint& endpoint,
-                                                         bool& cluster) const {
+std::unique_ptr<MysqlSession> ProductionConnection::SessionAt(const Endpoint& endpoint,
+                                                              bool& cluster) const {
     MysqlSession::Settings settings{endpoint.host, user_, password_,       kDatabase,
                                     endpoint.port, tls_,  libraryLocation_};
     settings.connectTimeout = timeouts_.connect;
@@ -157,7 +158,7 @@ std::unique_ptr<MysqlSession> ProductionConnection::Open(const Endpoint& endpoin
 }
 
 void ProductionConnection::Failover() {
-    Connected(false);
+    Close();
     current_ = (current_ + 1) % endpoints_.size();
 }
 
@@ -171,7 +172,7 @@ std::string ProductionConnection::NodeHost() const {
 }
 
 MysqlSession& ProductionConnection::Session() {
-    Connected(true);
+    Open();
     return *session_;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -25,11 +26,13 @@ struct RowBatch {
     std::size_t rows = 1000;
 };
 
-// How long the production link waits for the server, in seconds; 0 waits without limit. A
-// wait that outlasts its time-out loses the link.
+// How long the production link waits for the server; 0 waits without limit. A wait that
+// outlasts its time-out loses the link.
 struct ProductionTimeouts {
-    unsigned connect = 10;    // the TCP connect and the server's greeting, each host on its own
-    unsigned readWrite = 60;  // every later wait for the server to answer or to take data
+    // The TCP connect and the server's greeting, each host on its own.
+    std::chrono::seconds connect{10};
+    // Every later wait for the server to answer or to take data.
+    std::chrono::seconds readWrite{60};
 };
 
 // The connection to the production database `manufab` through the MySQL client library,
@@ -69,11 +72,13 @@ class ProductionConnection {
     // first one it opened said: a host list may not mix them with standalone servers.
     bool Cluster() const { return kind_ && kind_->cluster; }
 
-    // Switching on connects to the first host that answers and is ready (on a cluster, a node
-    // whose wsrep_ready is ON), starting from the one in use last; a host that does not answer
-    // is left after the connect time-out. When none does, the last failure is thrown. Switching off
-    // ends the session; the same value again does nothing.
-    void Connected(bool on);
+    // Connects to the first host that answers and is ready (on a cluster, a node whose
+    // wsrep_ready is ON), starting from the one in use last; a host that does not answer is left
+    // after the connect time-out. When none does, the last failure is thrown. Does nothing while
+    // the connection is open.
+    void Open();
+    // Ends the session; does nothing while the connection is closed.
+    void Close();
     bool Connected() const { return session_ != nullptr; }
     // Ends the session and moves on to the next host, for a link found gone or a node that
     // cannot take statements.
@@ -98,7 +103,7 @@ class ProductionConnection {
         std::string host;
         unsigned port;
     };
-    std::unique_ptr<MysqlSession> Open(const Endpoint& endpoint, bool& cluster) const;
+    std::unique_ptr<MysqlSession> SessionAt(const Endpoint& endpoint, bool& cluster) const;
     // Throws when the server at `endpoint` is of another kind than those met before.
     void Meet(const Endpoint& endpoint, bool cluster);
 

@@ -15,6 +15,15 @@ zv_quote() {
 
 zv_is_root() { [[ $(id -u) -eq 0 ]]; }
 
+# Configures build directory DIR from the checkout in the current directory for the build that
+# is shipped (cmake/shipped_build.cmake says which type it is and its flags), whatever type DIR
+# had before; further cmake arguments follow DIR.
+zv_configure_shipped() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -UCMAKE_BUILD_TYPE "$@"
+}
+
 # True while PID is a live process (a zombie waiting for its reaper counts as gone).
 zv_alive() {
     local pid=$1 stat

@@ -36,7 +36,7 @@ TEST(DesktopTest, CyclesGoOnWhileAnErrorBoxIsUpAndErrorsMeanwhileOpenNoFurtherBo
     Options options;
     // No config.ini: the configuration step fails, and so does every cycle after it.
     options.settings.configFile = (dir / "missing.ini").string();
-    options.settings.interval = 10;
+    options.settings.interval = std::chrono::milliseconds(10);
     options.settings.mysqlLibrary = DefaultLibraryLocation();
     const CodePage ansi("CP1252");
     Ends ends;

@@ -29,7 +29,7 @@ TEST(Options, DefaultsStandForTheFixedSettings) {
     EXPECT_EQ(o.settings.configFile, "");
     EXPECT_FALSE(o.headless);
     EXPECT_FALSE(o.cycles);
-    EXPECT_EQ(o.settings.interval, 10000);
+    EXPECT_EQ(o.settings.interval, 10000ms);
     EXPECT_EQ(o.settings.mysqlLibrary, "");
     EXPECT_EQ(o.settings.mysqlPort, 3306u);
     EXPECT_EQ(o.settings.mysqlTls, MysqlTlsMode::Preferred);
@@ -52,7 +52,7 @@ TEST(Options, TakesEveryOptionInBothForms) {
     EXPECT_EQ(o.settings.configFile, "/etc/z/config.ini");
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.cycles, 3);
-    EXPECT_EQ(o.settings.interval, 250);
+    EXPECT_EQ(o.settings.interval, 250ms);
     EXPECT_EQ(o.settings.mysqlLibrary, "/x/libmariadb.so.3");
     EXPECT_EQ(o.settings.mysqlPort, 43306u);
     EXPECT_EQ(o.settings.erpDriver, "PostgreSQL Unicode");
@@ -66,7 +66,7 @@ TEST(Options, TakesEveryOptionInBothForms) {
     EXPECT_EQ(deadlines.settings.mysqlTimeout, 0s);
     EXPECT_EQ(deadlines.settings.erpLoginTimeout, 86400s);
     EXPECT_EQ(deadlines.settings.erpTimeout, 7s);
-    EXPECT_EQ(Parse({"--interval", "1"}).settings.interval, 1);
+    EXPECT_EQ(Parse({"--interval", "1"}).settings.interval, 1ms);
     EXPECT_EQ(Parse({"--help"}).action, Options::Action::Help);
     EXPECT_EQ(Parse({"--headless", "--version"}).action, Options::Action::Version);
 }

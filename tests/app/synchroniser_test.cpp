@@ -28,7 +28,7 @@ class SynchroniserTest : public ::testing::Test {
     Settings SettingsFor(const std::string& configFile) {
         Settings s;
         s.configFile = configFile;
-        s.interval = 1;
+        s.interval = std::chrono::milliseconds(1);
         s.mysqlLibrary = DefaultLibraryLocation();
         return s;
     }

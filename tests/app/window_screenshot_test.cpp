@@ -79,7 +79,7 @@ class WindowScreenshotTest : public zv::test::SyncTest {
         Options o;
         Settings& s = o.settings;
         s.configFile = (dir / "config.ini").string();
-        s.interval = 50;
+        s.interval = std::chrono::milliseconds(50);
         s.mysqlLibrary = zv::test::ServerSetting("ZV_MYSQL_LIBRARY");
         s.mysqlPort = static_cast<unsigned>(std::stoul(zv::test::ServerSetting("ZV_MYSQL_PORT")));
         return o;
@@ -180,7 +180,7 @@ TEST_F(WindowScreenshotTest, AnswersWhileALongCycleRunsAndClosesWhenItEnds) {
         "FROM generate_series(1, 10000) o, generate_series(1, 5) l");
 
     Options options = OnServers();
-    options.settings.interval = 10;
+    options.settings.interval = std::chrono::milliseconds(10);
     Desktop desktop(options, ansi, "zovudevoziz", Box());
     MainWindow& window = desktop.Window();
     TerminationSignals stopSignals;

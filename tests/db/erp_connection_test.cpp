@@ -15,7 +15,7 @@ constexpr const char* kPassword = "Secr3t-Passw0rd";
 
 // The text of the error that opening `connection` fails with.
 std::string OpenError(ErpConnection& connection) {
-    const std::string text = test::ThrownText<Error>([&] { connection.Connected(true); });
+    const std::string text = test::ThrownText<Error>([&] { connection.Open(); });
     EXPECT_FALSE(connection.Connected());
     return text;
 }
@@ -31,21 +31,21 @@ void ExpectCleanMessage(const std::string& message, const std::string& connectio
 
 TEST(ErpConnectionTest, OpensClosesAndKeepsItsStringWhileOpen) {
     ErpConnection erp("FreeTDS");
-    EXPECT_EQ(erp.LoginTimeout(), 15);
-    EXPECT_EQ(erp.CommandTimeout(), 30);
+    EXPECT_EQ(erp.LoginTimeout(), std::chrono::seconds(15));
+    EXPECT_EQ(erp.CommandTimeout(), std::chrono::seconds(30));
     erp.ConnectionString(test::ErpConnectionString());
-    erp.Connected(false);
+    erp.Close();
     EXPECT_FALSE(erp.Connected());
-    erp.Connected(true);
+    erp.Open();
     ASSERT_TRUE(erp.Connected());
-    erp.Connected(true);  // already open: nothing happens
+    erp.Open();  // already open: nothing happens
     EXPECT_TRUE(erp.Connected());
 
     EXPECT_EQ(test::ThrownText<Error>([&] { erp.ConnectionString("DSN=other"); }),
               "Operation is not allowed when the object is open");
     EXPECT_EQ(erp.ConnectionString(), test::ErpConnectionString());
 
-    erp.Connected(false);
+    erp.Close();
     EXPECT_FALSE(erp.Connected());
     erp.ConnectionString("DSN=other");
     EXPECT_EQ(erp.ConnectionString(), "DSN=other");
@@ -83,7 +83,7 @@ TEST_P(ErpUnreachableTest, AClosedPortFailsWithTheDriversText) {
 TEST_P(ErpUnreachableTest, ASilentServerFailsAtTheLoginTimeOut) {
     test::SilentListener listener;
     ErpConnection erp("FreeTDS");
-    erp.LoginTimeout(2);
+    erp.LoginTimeout(std::chrono::seconds(2));
     const std::string text = GetParam().connectionString(listener.Port());
     erp.ConnectionString(text);
     const std::string message = OpenError(erp);

@@ -19,8 +19,8 @@
 namespace zv {
 namespace {
 
-constexpr int kLogin = 2;
-constexpr int kCommand = 3;
+constexpr std::chrono::seconds kLogin{2};
+constexpr std::chrono::seconds kCommand{3};
 
 std::string Ado() {
     return test::AdoConnectionString("dbo", test::ServerSetting("ZV_TDS_PASSWORD"));
@@ -54,7 +54,7 @@ TEST_P(ErpLoginDeadlineTest, ALoginToAFrozenServerEndsAtTheLoginTimeOut) {
     test::FrozenServer frozen(link.server);
     std::optional<Error> error;
     const double taken =
-        test::SecondsTaken([&] { error = test::Thrown<Error>([&] { erp.Connected(true); }); });
+        test::SecondsTaken([&] { error = test::Thrown<Error>([&] { erp.Open(); }); });
     ASSERT_TRUE(error);
     test::ExpectEndedByDeadline(taken, kLogin);
     EXPECT_TRUE(error->LinkLost()) << error->what();
@@ -67,7 +67,7 @@ TEST_P(ErpLoginDeadlineTest, ALoginToAFrozenServerEndsAtTheLoginTimeOut) {
     }
 
     frozen.Thaw();
-    EXPECT_NO_THROW(erp.Connected(true)) << "the next try logs in";
+    EXPECT_NO_THROW(erp.Open()) << "the next try logs in";
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ErpLoginDeadlineTest,
@@ -128,7 +128,7 @@ TEST(ErpCatalogTest, ASwitchToNegocioThatFailsClosesTheConnection) {
     ado.replace(ado.find("Initial Catalog=NEGOCIO"), 23, "Initial Catalog=postgres");
     erp.ConnectionString(ado);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const std::string message = test::ThrownText<Error>([&] { erp.Connected(true); });
+        const std::string message = test::ThrownText<Error>([&] { erp.Open(); });
         EXPECT_NE(message.find("Database 'NEGOCIO' does not exist"), std::string::npos) << message;
         EXPECT_FALSE(erp.Connected()) << "not left open on the login's database";
     }

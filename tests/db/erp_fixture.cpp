@@ -158,7 +158,7 @@ void ErpSchema::Create() {
 }
 
 void ErpSchema::Run(std::string_view sql) {
-    admin_.Connected(true);
+    admin_.Open();
     admin_.NewStatement().ExecDirect(sql);
 }
 

@@ -144,7 +144,7 @@ TEST_F(ErpReaderTest, PendingLinesComeWithTheirArticleAndRemark) {
     EXPECT_EQ(sink.restarts, 0);
     ASSERT_EQ(sink.rows.size(), 2u);
     std::ranges::sort(sink.rows, [](const ReadRow& a, const ReadRow& b) {
-        return CompareValues(Of(a, kSnapshotTable, "codser"), Of(b, kSnapshotTable, "codser")) < 0;
+        return Of(a, kSnapshotTable, "codser") < Of(b, kSnapshotTable, "codser");
     });
 
     // In the order of the fields, as the driver delivers them.
@@ -335,7 +335,7 @@ TEST_F(ErpReaderTest, AStatementWithoutRowsIsRefused) {
 }
 
 TEST_F(ErpReaderTest, ACommandThatOutlastsItsTimeOutFails) {
-    erp.CommandTimeout(1);
+    erp.CommandTimeout(std::chrono::seconds(1));
     const std::string message = Failure({"qslow", "SELECT pg_sleep(20) AS x"}, {}).what();
     EXPECT_NE(message.find("timeout"), std::string::npos) << message;
     EXPECT_NO_THROW(Session()) << "the next read works";

@@ -25,8 +25,8 @@ class InstanceLockTest : public ProductionTest {
 TEST_F(InstanceLockTest, OneSessionHoldsItTheOtherStandsByUntilTheHolderGoes) {
     auto first = ServerConnection();
     auto second = ServerConnection();
-    InstanceLock active(*first, name, "first", 30);
-    InstanceLock standby(*second, name, "second", 30);
+    InstanceLock active(*first, name, "first", std::chrono::seconds(30));
+    InstanceLock standby(*second, name, "second", std::chrono::seconds(30));
 
     EXPECT_TRUE(active.Take().held);
     // Asked again every cycle: still held, and held once (one release frees it).
@@ -40,7 +40,7 @@ TEST_F(InstanceLockTest, OneSessionHoldsItTheOtherStandsByUntilTheHolderGoes) {
     // Commits keep it; the end of the session frees it.
     first->Session().Execute("commit");
     EXPECT_FALSE(standby.Take().held);
-    first->Connected(false);
+    first->Close();
     // The server frees the closed session's locks as it winds it up, a moment later.
     for (int i = 0;
          i < 500 && Scalar("select cast(is_used_lock('" + name + "') as char)") != "NULL"; ++i) {
@@ -56,7 +56,7 @@ TEST_F(InstanceLockTest, ASessionKilledBetweenCyclesIsOpenedAgainAndTakesTheLock
     // A name of its own: the server frees the locks of the test before a moment after it ends.
     const std::string name = this->name + ".killed";
     auto program = ServerConnection();
-    InstanceLock lock(*program, name, "program", 30);
+    InstanceLock lock(*program, name, "program", std::chrono::seconds(30));
     ASSERT_TRUE(lock.Take().held);
     const std::string id = Scalar("select cast(is_used_lock('" + name + "') as char)");
     Run("kill " + id);

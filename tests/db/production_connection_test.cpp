@@ -22,7 +22,7 @@ namespace {
 using test::ProductionTest;
 
 TEST_F(ProductionTest, ConnectsInUtf8AndLeavesAutocommitAsTheServerHasIt) {
-    connection->Connected(true);
+    connection->Open();
     EXPECT_TRUE(connection->Connected());
     EXPECT_EQ(Scalar("select @@in_transaction"), "0");
     EXPECT_EQ(Scalar("select @@character_set_client"), "utf8mb3");
@@ -33,13 +33,13 @@ TEST_F(ProductionTest, ConnectsInUtf8AndLeavesAutocommitAsTheServerHasIt) {
 }
 
 TEST_F(ProductionTest, SwitchingToTheSameStateDoesNothing) {
-    connection->Connected(true);
+    connection->Open();
     const std::string id = Scalar("select connection_id()");
-    connection->Connected(true);
+    connection->Open();
     connection->Session();
     EXPECT_EQ(Scalar("select connection_id()"), id);
-    connection->Connected(false);
-    connection->Connected(false);
+    connection->Close();
+    connection->Close();
     EXPECT_FALSE(connection->Connected());
 }
 
@@ -50,7 +50,7 @@ TEST_F(ProductionTest, SwitchingOffEndsTheSessionWithItsTransactionAndTheNextUse
         ProductionTransaction transaction(*connection);
         Run("insert into " + table + " values (1)");
         EXPECT_EQ(Scalar("select @@in_transaction"), "1");
-        connection->Connected(false);
+        connection->Close();
         EXPECT_FALSE(connection->Connected());
     }  // nothing left to roll back, and no session opened for it
     EXPECT_FALSE(connection->Connected());
@@ -76,8 +76,8 @@ TEST_F(ProductionTest, AnotherConnectionGoingAwayLeavesThisOneWorking) {
     held->Next();
     EXPECT_FALSE(held->HasRow());
     EXPECT_EQ(Scalar("select 'still here'"), "still here");
-    connection->Connected(false);
-    connection->Connected(true);
+    connection->Close();
+    connection->Open();
     EXPECT_EQ(Scalar("select 'again'"), "again");
 }
 
@@ -103,7 +103,7 @@ TEST_F(PacketTest, BatchesStayUnderAQuarterOfThePacketSizeAskedOnceASession) {
     EXPECT_EQ(connection->BatchBytes(), 1000u);
 
     // A new session asks again.
-    connection->Connected(false);
+    connection->Close();
     connection->Batches({std::numeric_limits<std::size_t>::max(), 1000});
     EXPECT_EQ(connection->BatchBytes(), packet / 4);
     EXPECT_EQ(Selects(), 2);
@@ -112,7 +112,7 @@ TEST_F(PacketTest, BatchesStayUnderAQuarterOfThePacketSizeAskedOnceASession) {
 TEST(ProductionConnect, ARefusedLoginShowsTheServersTextButNeverThePassword) {
     const std::string password = "Wr0ng-S3cret-pw";
     auto connection = test::ServerConnection(password);
-    const auto refused = test::Thrown<SqlError>([&] { connection->Connected(true); });
+    const auto refused = test::Thrown<SqlError>([&] { connection->Open(); });
     ASSERT_TRUE(refused);
     const std::string message = refused->what();
     EXPECT_EQ(message.rfind("SQL Error: Access denied for user '", 0), 0u) << message;
@@ -132,7 +132,7 @@ TEST(ProductionConnect, AServerThatCannotBeReached) {
     connection.Hosts("127.0.0.1");
     connection.User("nobody");
     connection.Password("Unused-S3cret");
-    const auto refused = test::Thrown<SqlError>([&] { connection.Connected(true); });
+    const auto refused = test::Thrown<SqlError>([&] { connection.Open(); });
     ASSERT_TRUE(refused);
     const std::string message = refused->what();
     EXPECT_EQ(message.rfind("SQL Error: Can't connect", 0), 0u) << message;

@@ -22,8 +22,8 @@
 namespace zv {
 namespace {
 
-constexpr unsigned kConnect = 2;
-constexpr unsigned kRead = 3;
+constexpr std::chrono::seconds kConnect{2};
+constexpr std::chrono::seconds kRead{3};
 
 std::unique_ptr<ProductionConnection> ShortDeadlines() {
     auto connection = test::ServerConnection();
@@ -39,8 +39,8 @@ TEST(ProductionDeadlineTest, AConnectToAFrozenServerEndsAtTheConnectTimeOut) {
     const auto connection = ShortDeadlines();
     test::FrozenServer frozen("mariadb");
     std::optional<SqlError> error;
-    const double taken = test::SecondsTaken(
-        [&] { error = test::Thrown<SqlError>([&] { connection->Connected(true); }); });
+    const double taken =
+        test::SecondsTaken([&] { error = test::Thrown<SqlError>([&] { connection->Open(); }); });
     ASSERT_TRUE(error);
     test::ExpectEndedByDeadline(taken, kConnect);
     EXPECT_TRUE(error->LinkLost());
@@ -51,7 +51,7 @@ TEST(ProductionDeadlineTest, AConnectToAFrozenServerEndsAtTheConnectTimeOut) {
     EXPECT_FALSE(connection->Connected());
 
     frozen.Thaw();
-    EXPECT_NO_THROW(connection->Connected(true)) << "the next try connects";
+    EXPECT_NO_THROW(connection->Open()) << "the next try connects";
 }
 
 // The failure of `wait` on a session whose server froze after `prepare` ran: at the read
@@ -93,7 +93,7 @@ TEST(ProductionDeadlineTest, AStreamedResultWhoseServerFreezesEndsAtTheReadTimeO
         [&](MysqlSession& session) {
             while (rows->HasRow())
                 rows->Next();
-            session.CheckFetch();
+            session.CheckFetch(*rows);
         },
         [&] { rows.reset(); });
 }
@@ -102,7 +102,7 @@ TEST(ProductionDeadlineTest, AHostThatDoesNotAnswerIsLeftForTheNextAtTheConnectT
     test::SilentListener silent;
     const auto connection = ShortDeadlines();
     connection->Hosts("127.0.0.1:" + std::to_string(silent.Port()) + "," + Server());
-    const double taken = test::SecondsTaken([&] { connection->Connected(true); });
+    const double taken = test::SecondsTaken([&] { connection->Open(); });
     test::ExpectEndedByDeadline(taken, kConnect);
     EXPECT_EQ(connection->Node(), Server());
 }

@@ -28,7 +28,7 @@ std::string NotLoadable(const std::string& path) {
 void ExpectLoadFailure(const std::string& path, const std::string& message) {
     SCOPED_TRACE(path);
     ProductionConnection connection(path, 1);
-    EXPECT_EQ(test::ThrownText<Error>([&] { connection.Connected(true); }), message);
+    EXPECT_EQ(test::ThrownText<Error>([&] { connection.Open(); }), message);
     EXPECT_FALSE(connection.Connected());
     EXPECT_EQ(test::ThrownText<Error>([&] { connection.Session(); }), message);
     EXPECT_FALSE(connection.Connected());

@@ -142,12 +142,12 @@ TEST(ProductionTls, EachModeAgainstTheServerWithTls) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         auto connection = test::ServerConnection();
         connection->Tls({c.mode, c.ca});
-        connection->Connected(true);
+        connection->Open();
         EXPECT_EQ(Cipher(*connection).empty(), !c.encrypted);
     }
     // Without TLS settings the client library's default holds: Connector/C 3.3 asks for none.
     auto untold = test::ServerConnection();
-    untold->Connected(true);
+    untold->Open();
     EXPECT_EQ(Cipher(*untold), "");
 }
 
@@ -170,7 +170,7 @@ TEST(ProductionTls, AServerCertificateThatTheCaDidNotSignIsRefused) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " " + c.ca);
         auto connection = test::ServerConnection();
         connection->Tls({c.mode, c.ca});
-        const auto refused = test::Thrown<SqlError>([&] { connection->Connected(true); });
+        const auto refused = test::Thrown<SqlError>([&] { connection->Open(); });
         ASSERT_TRUE(refused);
         const std::string message = refused->what();
         EXPECT_EQ(message.rfind("SQL Error: TLS/SSL error: ", 0), 0u) << message;
@@ -180,7 +180,7 @@ TEST(ProductionTls, AServerCertificateThatTheCaDidNotSignIsRefused) {
     // Preferred and required take the link without looking at the certificate.
     auto connection = test::ServerConnection();
     connection->Tls({MysqlTlsMode::Required, ""});
-    connection->Connected(true);
+    connection->Open();
     EXPECT_NE(Cipher(*connection), "");
 }
 
@@ -204,7 +204,7 @@ TEST(ProductionTls, AServerWithoutTlsIsRefusedWhenTlsIsRequired) {
     for (const auto mode : {MysqlTlsMode::Disabled, MysqlTlsMode::Preferred}) {
         SCOPED_TRACE(static_cast<int>(mode));
         auto connection = server.Connection(mode);
-        connection->Connected(true);
+        connection->Open();
         EXPECT_EQ(Cipher(*connection), "");
     }
     for (const auto mode :
@@ -213,7 +213,7 @@ TEST(ProductionTls, AServerWithoutTlsIsRefusedWhenTlsIsRequired) {
         auto connection = server.Connection(mode);
         if (Verifies(mode))
             connection->Tls({mode, test::ServerSetting("ZV_MYSQL_CA")});
-        const auto refused = test::Thrown<SqlError>([&] { connection->Connected(true); });
+        const auto refused = test::Thrown<SqlError>([&] { connection->Open(); });
         ASSERT_TRUE(refused);
         EXPECT_EQ(std::string(refused->what()),
                   "SQL Error: TLS/SSL error: SSL is required, but the server does not support it");

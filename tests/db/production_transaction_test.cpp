@@ -114,7 +114,7 @@ TEST_F(ProductionTransactionTest, ALinkLostBeforeTheCommitFailsItAndTheRollbackA
     }  // its ROLLBACK fails on the dead link, silently
     EXPECT_EQ(OthersCount(table), "0");
 
-    connection->Connected(false);
+    connection->Close();
     EXPECT_EQ(Scalar("select count(*) from " + table), "0");
 }
 

@@ -263,7 +263,7 @@ class ReaderTest : public CycleTest {
 TEST_F(ReaderTest, SeesOnlyWholeStates) {
     // Its own connection, connected before its thread starts.
     auto connection = ServerConnection();
-    connection->Connected(true);
+    connection->Open();
     const auto read = [&] {
         return FirstColumn(*connection,
                            "select concat(count(*), '/', (select count(*) from pedidostmp), '/', "

@@ -83,7 +83,7 @@ app::test::ChildProcess::Result SyncTest::RunCycles(int cycles) {
 }
 
 void SyncTest::Reconnect() {
-    connection_->Connected(false);
+    connection_->Close();
 }
 
 void SyncTest::Production(const std::string& sql) {

@@ -110,7 +110,7 @@ TEST_F(ErpOutageTest, CyclesFailWithTheTimerOnAndRecoverWithoutARestart) {
     // The fixture's own ERP session died with the server; a fresh one puts the lines back.
     ErpConnection admin("FreeTDS");
     admin.ConnectionString(erp.ConnectionString());
-    admin.Connected(true);
+    admin.Open();
     admin.NewStatement().ExecDirect("UPDATE ComPedCli SET servidos = 0 WHERE codped <> 990");
     admin.NewStatement().ExecDirect(
         "UPDATE ComPedCli SET servidos = 50 WHERE codped = 1001 AND linped = 2");

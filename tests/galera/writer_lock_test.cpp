@@ -85,8 +85,8 @@ TEST_P(MixedHostsTest, AServerOfTheOtherKindIsRefusedWithWhatToChange) {
     const bool clusterFirst = GetParam().clusterFirst;
     auto connection =
         Mixed(clusterFirst ? Node(3) + "," + Standalone() : Standalone() + "," + Node(3));
-    InstanceLock lock(*connection, name, "mixed", 30);
-    connection->Connected(true);
+    InstanceLock lock(*connection, name, "mixed", std::chrono::seconds(30));
+    connection->Open();
     EXPECT_EQ(connection->Cluster(), clusterFirst);
 
     connection->Failover();
@@ -108,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Galera, MixedHostsTest,
 TEST_F(WriterLockTest, ALeaseRenewedAtTheEndOfTheCycleHoldsOnEveryNodeUntilItsHolderEnds) {
     auto first = Connection(Node(1));
     auto second = Connection(Node(2));
-    auto active = std::make_unique<InstanceLock>(*first, name, "first", 30);
-    InstanceLock standby(*second, name, "second", 30);
+    auto active = std::make_unique<InstanceLock>(*first, name, "first", std::chrono::seconds(30));
+    InstanceLock standby(*second, name, "second", std::chrono::seconds(30));
 
     ASSERT_TRUE(active->Take().held);
     {

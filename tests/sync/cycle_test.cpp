@@ -44,7 +44,7 @@ class CycleUnitTest : public SyncTest {
     CodePage ansi{"CP1252"};
     ErpConnection erpLink{"FreeTDS"};
     std::unique_ptr<ProductionConnection> production = ServerConnection();
-    InstanceLock lock{*production, "zovudevoziz.manufab", "cycle test", 30};
+    InstanceLock lock{*production, "zovudevoziz.manufab", "cycle test", std::chrono::seconds(30)};
     Cycle cycle{erpLink, *production, lock, ansi};
     int writing = 0;
     int rows = 0;

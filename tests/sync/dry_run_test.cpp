@@ -59,7 +59,7 @@ class DryRunTest : public SyncTest {
     CodePage ansi{"CP1252"};
     ErpConnection erpLink{"FreeTDS"};
     std::unique_ptr<ProductionConnection> production = ServerConnection();
-    InstanceLock lock{*production, "zovudevoziz.manufab", "dry run test", 30};
+    InstanceLock lock{*production, "zovudevoziz.manufab", "dry run test", std::chrono::seconds(30)};
     Cycle cycle{erpLink, *production, lock, ansi};
 };
 

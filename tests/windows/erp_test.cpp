@@ -37,7 +37,7 @@ void ExpectTextAndNumberRead(ErpConnection& erp, Kind text) {
 TEST(WindowsErp, ReadsThroughPsqlOdbc) {
     ErpConnection erp("FreeTDS");
     erp.ConnectionString(test::ServerSetting("ZV_ERP_CONNECTION"));
-    erp.Connected(true);
+    erp.Open();
     ASSERT_TRUE(erp.Connected());
     ExpectTextAndNumberRead(erp, Kind::WideString);
 }
@@ -49,7 +49,7 @@ TEST(WindowsErp, ReadsThroughFreeTdsFromAnAdoString) {
                          test::ServerSetting("ZV_TDS_PORT") +
                          ";Initial Catalog=NEGOCIO;User ID=" + test::ServerSetting("ZV_TDS_USER") +
                          ";Password=" + test::ServerSetting("ZV_TDS_PASSWORD"));
-    erp.Connected(true);
+    erp.Open();
     ASSERT_TRUE(erp.Connected());
     ExpectTextAndNumberRead(erp, Kind::WideMemo);
 }
@@ -59,7 +59,7 @@ TEST(WindowsErp, AFailedOpenShowsTheDriversTextWithoutThePassword) {
     erp.ConnectionString(
         "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=x;UID=u;"
         "PWD=Secr3t-Passw0rd");
-    const std::string text = test::ThrownText<Error>([&] { erp.Connected(true); });
+    const std::string text = test::ThrownText<Error>([&] { erp.Open(); });
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(text.find("Secr3t-Passw0rd"), std::string::npos) << text;
     EXPECT_FALSE(erp.Connected());

@@ -46,7 +46,7 @@ TEST(WindowsProduction, TheDefaultLibraryIsTheDllBesideTheProgram) {
 
 TEST(WindowsProduction, ConnectsAndReadsUtf8Text) {
     ProductionConnection connection(DefaultLibraryLocation(), Port());
-    Configured(connection).Connected(true);
+    Configured(connection).Open();
     ASSERT_TRUE(connection.Connected());
     EXPECT_EQ(Answer(connection, "SELECT 'Łódź €'"), "Łódź €");
 }
@@ -56,14 +56,14 @@ TEST(WindowsProduction, ConnectsAndReadsUtf8Text) {
 TEST(WindowsProduction, RequiredTlsIsTls) {
     ProductionConnection connection(DefaultLibraryLocation(), Port());
     Configured(connection).Tls(MysqlTls{MysqlTlsMode::Required, ""});
-    connection.Connected(true);
+    connection.Open();
     EXPECT_NE(Answer(connection, "SHOW SESSION STATUS LIKE 'Ssl_cipher'", 1), "");
 }
 
 TEST(WindowsProduction, AWrongPasswordIsTheServersRefusalWithoutThePassword) {
     ProductionConnection connection(DefaultLibraryLocation(), Port());
     Configured(connection).Password("Wr0ng-Passw0rd");
-    const std::string text = test::ThrownText<Error>([&] { connection.Connected(true); });
+    const std::string text = test::ThrownText<Error>([&] { connection.Open(); });
     EXPECT_TRUE(text.starts_with("SQL Error: Access denied")) << text;
     EXPECT_EQ(text.find("Wr0ng-Passw0rd"), std::string::npos) << text;
 }
@@ -72,7 +72,7 @@ TEST(WindowsProduction, AMissingLibraryIsReportedWithItsPath) {
     const std::string path = (ExecutablePath().parent_path() / "no-such-client.dll").string();
     ProductionConnection connection(path, Port());
     Configured(connection);
-    EXPECT_EQ(test::ThrownText<Error>([&] { connection.Connected(true); }),
+    EXPECT_EQ(test::ThrownText<Error>([&] { connection.Open(); }),
               "None of the dynamic libraries can be found or is not loadable: " + path +
                   " !\n\rUse TZConnection.LibraryLocation if the location is invalid.");
 }

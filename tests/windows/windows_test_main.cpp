@@ -13,11 +13,16 @@
 
 namespace {
 
+// Returns once a stop is requested; a wake alone waits on.
+void UntilStopped(zv::TerminationSignals& stop) {
+    while (!(stop.Wait(std::chrono::hours(1)) && stop.Drain())) {
+    }
+}
+
 // Waits for the stop and ends with a status the test looks for.
 int ServiceBody(zv::TerminationSignals& stop) {
     std::fprintf(stderr, "body: waiting for the stop\n");
-    while (!(stop.Wait(std::chrono::hours(1)) && stop.Drain())) {
-    }
+    UntilStopped(stop);
     std::fprintf(stderr, "body: stop requested\n");
     return 7;
 }
@@ -25,8 +30,7 @@ int ServiceBody(zv::TerminationSignals& stop) {
 // Waits for the stop and ends the process itself, as a run whose cycle still waits on a server
 // does.
 int EndingServiceBody(zv::TerminationSignals& stop) {
-    while (!(stop.Wait(std::chrono::hours(1)) && stop.Drain())) {
-    }
+    UntilStopped(stop);
     zv::EndProcessNow(9);
 }
 

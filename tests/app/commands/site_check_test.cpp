@@ -59,7 +59,8 @@ class SiteCheckTest : public SyncTest {
 
     // Every line, as "subject: outcome: text".
     std::vector<std::string> Check(ProductionConnection& production) {
-        InstanceLock lock(production, "zovudevoziz.manufab", "site check test", 30);
+        InstanceLock lock(production, "zovudevoziz.manufab", "site check test",
+                          std::chrono::seconds(30));
         SiteCheck check(erpLink, production, lock, ansi);
         lines.clear();
         passed = check.Run([&](const CheckLine& line) { lines.push_back(line); });
