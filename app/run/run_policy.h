@@ -15,7 +15,7 @@ using RunClock = std::chrono::steady_clock;
 struct RunRules {
     std::chrono::milliseconds interval{10000};
     // After failed cycles in a row the pause doubles, up to this (never below the interval).
-    std::chrono::milliseconds longestPause{5 * 60 * 1000};
+    std::chrono::milliseconds longestPause = std::chrono::minutes(5);
     // A running cycle that has not got on for this long is stuck: every call it makes has a
     // deadline shorter than this. Zero: some call waits without limit, nothing is stuck.
     std::chrono::milliseconds stuckAfter{0};
