@@ -69,8 +69,14 @@ class TableSyncTest : public test::ProductionTest {
                               std::span<const ColumnMap> columns, std::string select = "") {
         if (select.empty())
             select = "select * from " + table;
-        targets_.push_back({Keep(table), Keep(std::string(name)), Keep(select),
-                            Keep("delete from " + table), "erp", "", columns, {}});
+        targets_.push_back({Keep(table),
+                            Keep(std::string(name)),
+                            Keep(select),
+                            Keep("delete from " + table),
+                            "erp",
+                            "",
+                            columns,
+                            {}});
         return targets_.back();
     }
 
