@@ -116,7 +116,8 @@ TEST_F(ProgramTest, AMissingConfigIniBesideTheExecutableIsReportedUnderTheTitle)
 // dead SSH forwarding): one line says so, and the program runs headless instead of aborting.
 TEST_F(ProgramTest, AnUnreachableDisplayMeansHeadless) {
     for (const char* platform : {"", "xcb"}) {
-        auto spec = Headless({"--config", Missing(), "--cycles", "1"}, ZV_WINDOW_PROGRAM);
+        auto spec = Headless({"--config", Missing(), "--cycles", "1", "--interval", "100"},
+                             ZV_WINDOW_PROGRAM);
         spec.env["DISPLAY"] = ":93";
         if (platform[0] != '\0')
             spec.env["QT_QPA_PLATFORM"] = platform;
