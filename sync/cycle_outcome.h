@@ -5,6 +5,7 @@
 
 #include "platform/error.h"
 #include "sync/cycle_report.h"
+#include "sync/held_back.h"
 
 namespace zv {
 
@@ -28,6 +29,7 @@ struct CycleOutcome {
     CycleReport report;
     std::optional<Failure> failure;
     LeaseState lease;
+    HeldBack heldBack;     // rows left out so that the rest flows
     bool cluster = false;  // the production server is a node of a Galera cluster
 };
 
