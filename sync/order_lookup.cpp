@@ -3,6 +3,7 @@
 #include <array>
 
 #include "db/erp/erp_reader.h"
+#include "db/erp/sql_server_quoting.h"
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
 #include "db/production/sql_literal.h"
@@ -12,18 +13,6 @@
 namespace zv {
 
 namespace {
-
-// Text as SQL Server and the stand-in both read it between quotes: no escape but the doubled
-// quote.
-std::string ErpLiteral(std::string_view text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        quoted += c;
-        if (c == '\'')
-            quoted += c;
-    }
-    return quoted + "'";
-}
 
 std::string Number(double value) {
     return FloatLiteral(value);
@@ -118,8 +107,8 @@ bool ErpOrderLine::Pending() const {
 }
 
 ErpOrder ReadErpOrder(ErpConnection& erp, const OrderKey& key) {
-    const std::string where = "p.codemp = " + ErpLiteral(key.company) +
-                              " and p.codser = " + ErpLiteral(key.series) +
+    const std::string where = "p.codemp = " + SqlServerText(key.company) +
+                              " and p.codser = " + SqlServerText(key.series) +
                               " and p.codeje = " + std::to_string(key.year) +
                               " and p.codped = " + std::to_string(key.number);
     ErpOrder order;

@@ -2,7 +2,7 @@
 
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
-#include "db/production/sql_literal.h"
+#include "db/production/mysql_quoting.h"
 
 namespace zv {
 

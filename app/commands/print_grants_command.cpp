@@ -7,7 +7,7 @@
 #include "app/setup/site_links.h"
 #include "db/erp/ado_connection_string.h"
 #include "db/erp/odbc_connection_string.h"
-#include "db/erp/sql_server_name.h"
+#include "db/erp/sql_server_quoting.h"
 #include "db/production/grant_text.h"
 #include "db/production/lease.h"
 #include "db/text.h"

@@ -8,14 +8,11 @@
 
 namespace zv {
 
-// Texts of GRANT statements, quoted so that no name can end a quote early: the server's own
-// account and identifier quoting, built without a connection (the account may not exist yet).
+// Texts of GRANT statements, built without a connection (the account may not exist yet), their
+// names quoted by db/production/mysql_quoting.h.
 
-// 'user'@'host', each with its quotes doubled and its backslashes and line breaks escaped.
+// 'user'@'host', each quoted as MysqlText quotes text.
 std::string AccountName(std::string_view user, std::string_view host);
-
-// `name`, its backticks doubled.
-std::string BacktickName(std::string_view name);
 
 // One GRANT that gives `account` each of `wanted` on `database`.`table`, on the columns named or
 // on the whole table; "" when nothing is wanted.

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "db/production/grant_text.h"
+#include "db/production/mysql_quoting.h"
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
 #include "db/text.h"
@@ -135,15 +136,8 @@ std::string Grantee(std::string_view currentUser) {
 // The lines of SHOW GRANTS FOR `role`; none when the server refuses.
 std::vector<std::string> ShowGrants(MysqlSession& session, const std::string& role) {
     std::vector<std::string> lines;
-    std::string quoted = "`";
-    for (const char c : role) {
-        quoted += c;
-        if (c == '`')
-            quoted += '`';
-    }
-    quoted += '`';
     try {
-        session.Execute("SHOW GRANTS FOR " + (role == "PUBLIC" ? role : quoted));
+        session.Execute("SHOW GRANTS FOR " + (role == "PUBLIC" ? role : BacktickName(role)));
     } catch (const Error& e) {
         if (e.LinkLost())
             throw;

@@ -5,10 +5,6 @@
 
 namespace zv {
 
-// A table or column name as it must stand in a statement: in backticks only when it is not a
-// plain word or is a reserved word.
-std::string QuoteIdentifier(std::string_view name);
-
 // At most 15 significant digits with "." whatever the locale; `value` must be finite. A number
 // so near the largest that 15 digits would round it past it gets the digits it needs.
 std::string FloatLiteral(double value);

@@ -6,7 +6,7 @@
 #include "db/production/mysql_session.h"
 #include "db/production/production_column_kind.h"
 #include "db/production/production_connection.h"
-#include "db/production/sql_literal.h"
+#include "db/production/mysql_quoting.h"
 #include "platform/error.h"
 
 namespace zv {

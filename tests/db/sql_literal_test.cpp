@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "db/production/mysql_quoting.h"
 #include "db/production/mysql_session.h"
 #include "db/production/sql_error.h"
 #include "platform/error.h"
