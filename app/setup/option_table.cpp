@@ -11,6 +11,8 @@ namespace zv::app {
 namespace {
 
 constexpr long long kIntMax = std::numeric_limits<int>::max();
+// A deadline protects nothing beyond a day.
+constexpr long long kDay = 24 * 60 * 60;
 
 using O = Options;
 using V = OptionValue;
@@ -24,10 +26,6 @@ std::vector<std::string> TlsNames() {
     for (const MysqlTlsMode mode : kTlsModes)
         names.emplace_back(TlsModeName(mode));
     return names;
-}
-
-std::string Seconds(std::chrono::seconds s) {
-    return std::to_string(s.count());
 }
 
 // An action's option: it sets what the program does.
@@ -129,7 +127,7 @@ const std::array kOptions = {
         .high = kIntMax,
         .apply = [](O& o,
                     const V& v) { o.settings.interval = std::chrono::milliseconds(v.number); },
-        .shown = [](const O& o) { return std::to_string(o.settings.interval.count()); },
+        .byDefault = "10000",
     },
     OptionSpec{
         .name = "--cycles",
@@ -158,7 +156,7 @@ const std::array kOptions = {
         .low = 1,
         .high = 65535,
         .apply = [](O& o, const V& v) { o.settings.mysqlPort = static_cast<unsigned>(v.number); },
-        .shown = [](const O& o) { return std::to_string(o.settings.mysqlPort); },
+        .byDefault = "3306",
     },
     OptionSpec{
         .name = "--mysql-tls",
@@ -167,7 +165,7 @@ const std::array kOptions = {
         .help = "TLS on the production link",
         .traits = kPassedOn,
         .apply = [](O& o, const V& v) { o.settings.mysqlTls = kTlsModes[v.number]; },
-        .shown = [](const O& o) { return std::string(TlsModeName(o.settings.mysqlTls)); },
+        .byDefault = "preferred",
         .choices = TlsNames,
     },
     OptionSpec{
@@ -185,11 +183,13 @@ const std::array kOptions = {
         .help = "give up a production host that does not answer a connect within SECONDS; the "
                 "next host is tried",
         .traits = kPassedOn,
+        .low = 0,
+        .high = kDay,
         .apply =
             [](O& o, const V& v) {
                 o.settings.mysqlConnectTimeout = std::chrono::seconds(v.number);
             },
-        .shown = [](const O& o) { return Seconds(o.settings.mysqlConnectTimeout); },
+        .byDefault = "10",
     },
     OptionSpec{
         .name = "--mysql-timeout",
@@ -199,8 +199,10 @@ const std::array kOptions = {
                 "within SECONDS; keep it above the longest wait for a lock that a statement may "
                 "have",
         .traits = kPassedOn,
+        .low = 0,
+        .high = kDay,
         .apply = [](O& o, const V& v) { o.settings.mysqlTimeout = std::chrono::seconds(v.number); },
-        .shown = [](const O& o) { return Seconds(o.settings.mysqlTimeout); },
+        .byDefault = "60",
     },
     OptionSpec{
         .name = "--erp-login-timeout",
@@ -208,9 +210,11 @@ const std::array kOptions = {
         .valueName = "SECONDS",
         .help = "give up an ERP login after SECONDS",
         .traits = kPassedOn,
+        .low = 0,
+        .high = kDay,
         .apply = [](O& o,
                     const V& v) { o.settings.erpLoginTimeout = std::chrono::seconds(v.number); },
-        .shown = [](const O& o) { return Seconds(o.settings.erpLoginTimeout); },
+        .byDefault = "15",
     },
     OptionSpec{
         .name = "--erp-timeout",
@@ -219,8 +223,10 @@ const std::array kOptions = {
         .help = "give up an ERP statement, or a call of the ERP connection, after SECONDS; a "
                 "time-out that passes closes the link, and the next cycle connects again",
         .traits = kPassedOn,
+        .low = 0,
+        .high = kDay,
         .apply = [](O& o, const V& v) { o.settings.erpTimeout = std::chrono::seconds(v.number); },
-        .shown = [](const O& o) { return Seconds(o.settings.erpTimeout); },
+        .byDefault = "30",
     },
     OptionSpec{
         .name = "--erp-driver",
@@ -229,7 +235,7 @@ const std::array kOptions = {
         .help = "ODBC driver for an ERP connection string in the ADO form",
         .traits = kPassedOn,
         .apply = [](O& o, const V& v) { o.settings.erpDriver = v.text; },
-        .shown = [](const O& o) { return o.settings.erpDriver; },
+        .byDefault = "FreeTDS",
     },
     OptionSpec{
         .name = "--codepage",
@@ -238,7 +244,7 @@ const std::array kOptions = {
         .help = "8-bit code page of config.ini and of ERP text",
         .traits = kPassedOn,
         .apply = [](O& o, const V& v) { o.codePage = v.text; },
-        .shown = [](const O& o) { return o.codePage; },
+        .byDefault = "CP1252",
     },
     OptionSpec{
         .name = "--verbose",
@@ -285,7 +291,7 @@ const std::array kOptions = {
         .valueName = "NAME",
         .help = "the service's name",
         .apply = [](O& o, const V& v) { o.serviceName = v.text; },
-        .shown = [](const O& o) { return o.serviceName; },
+        .byDefault = "zovudevoziz",
     },
     OptionSpec{
         .name = "--service",
@@ -350,7 +356,6 @@ const OptionSpec* FindOption(std::string_view name) {
 }
 
 std::string OptionHelp() {
-    const Options defaults;
     std::string out;
     for (const OptionSpec& option : kOptions) {
         std::string head = "  " + std::string(option.name);
@@ -359,8 +364,8 @@ std::string OptionHelp() {
         std::string help(option.help);
         if (option.choices)
             help += ": " + Listed(option.choices(), " or ");
-        if (option.shown) {
-            help += " (default " + option.shown(defaults);
+        if (!option.byDefault.empty()) {
+            help += " (default " + std::string(option.byDefault);
             if (option.kind == ValueKind::Seconds)
                 help += "; 0: no limit";
             if (option.kind == ValueKind::Number && option.high == kIntMax)

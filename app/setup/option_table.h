@@ -13,7 +13,7 @@ struct Options;
 enum class ValueKind {
     Flag,     // nothing
     Number,   // a whole number in [low, high]
-    Seconds,  // a deadline in whole seconds, 0 for none
+    Seconds,  // a deadline in whole seconds in [low, high], 0 for none
     Path,     // a file; made absolute for an installed service
     Library,  // a file, or a bare name the system looks for
     Text,
@@ -37,8 +37,8 @@ struct OptionValue {
     long long number = 0;  // Number, Seconds; the place among the choices for Choice
 };
 
-// One option of the command line: the one place that says what it takes, what it sets, what
-// --help says of it and what goes with it.
+// One option of the command line: the one place that says what it takes, what it sets, its
+// default and range, what --help says of it and what goes with it.
 struct OptionSpec {
     std::string_view name;  // "--interval"
     ValueKind kind = ValueKind::Flag;
@@ -47,11 +47,12 @@ struct OptionSpec {
     unsigned traits = 0;
     OptionGroup group = OptionGroup::None;
     std::string_view onlyWith = {};  // the option it needs beside it
-    long long low = 0;               // Number
+    long long low = 0;               // Number, Seconds
     long long high = 0;
     void (*apply)(Options&, const OptionValue&) = nullptr;
-    // The value in `options` as --help shows it, for the default; null: none shown.
-    std::string (*shown)(const Options&) = nullptr;
+    // The value as given on the command line that applies when the option is not given, and
+    // that --help shows; empty: none.
+    std::string_view byDefault = {};
     std::vector<std::string> (*choices)() = nullptr;  // Choice
 };
 

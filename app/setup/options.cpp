@@ -19,14 +19,11 @@ OptionValue Read(const OptionSpec& option, std::string text) {
     switch (option.kind) {
         case ValueKind::Number:
         case ValueKind::Seconds: {
-            // A deadline protects nothing beyond a day.
-            const long long low = option.kind == ValueKind::Seconds ? 0 : option.low;
-            const long long high = option.kind == ValueKind::Seconds ? 86400 : option.high;
             const auto number = ParseNumber<long long>(value.text);
-            if (!number || *number < low || *number > high) {
+            if (!number || *number < option.low || *number > option.high) {
                 throw OptionError("option '" + name + "' needs a whole number from " +
-                                  std::to_string(low) + " to " + std::to_string(high) + ", not '" +
-                                  value.text + "'");
+                                  std::to_string(option.low) + " to " +
+                                  std::to_string(option.high) + ", not '" + value.text + "'");
             }
             value.number = *number;
             break;
@@ -130,6 +127,13 @@ void CheckTogether(const Options& options, const std::vector<const OptionSpec*>&
 }
 
 }  // namespace
+
+Options::Options() {
+    for (const OptionSpec& option : OptionTable()) {
+        if (!option.byDefault.empty())
+            option.apply(*this, Read(option, std::string(option.byDefault)));
+    }
+}
 
 Options ParseOptions(std::span<const char* const> args) {
     Options options;

@@ -16,6 +16,9 @@ enum class ShowCommand { Normal, Minimized, Maximized };
 
 // What the command line configures beyond config.ini.
 struct Options {
+    // Every option at its default, which the option table declares.
+    Options();
+
     // Check, DryRun, PrintGrants and Explain are one-shot runs: they do their work once, without
     // a window, and end. InstallService and UninstallService change the system's services and
     // end; Service runs the synchroniser under Windows' service control manager.
@@ -36,11 +39,11 @@ struct Options {
     Settings settings;  // filled in place: the synchroniser takes it as it is
     bool headless = false;
     std::optional<int> cycles;  // end after this many cycles
-    std::string codePage = "CP1252";
+    std::string codePage;
     bool verbose = false;
     ShowCommand show = ShowCommand::Normal;
     std::string metricsFile;  // empty: none written
-    std::string serviceName = "zovudevoziz";
+    std::string serviceName;
     std::string grantsFor;                 // --print-grants: USER@HOST; empty: from config.ini
     std::optional<OrderKey> explainOrder;  // --explain
     // The options an installed service runs with, as given, with paths made absolute: a

@@ -17,15 +17,12 @@ std::chrono::seconds LeaseTerm(std::chrono::milliseconds interval) {
 }  // namespace
 
 SiteLinks::SiteLinks(const Settings& settings)
-    : erp(settings.erpDriver),
+    : erp(settings.erpDriver, {settings.erpLoginTimeout, settings.erpTimeout}),
       production(settings.mysqlLibrary.empty() ? DefaultLibraryLocation() : settings.mysqlLibrary,
-                 settings.mysqlPort),
+                 settings.mysqlPort, {settings.mysqlConnectTimeout, settings.mysqlTimeout}),
       lock(production, "zovudevoziz." + std::string(ProductionConnection::kDatabase),
            ProcessIdentity(), LeaseTerm(settings.interval)) {
     production.Tls({settings.mysqlTls, settings.mysqlCa});
-    production.Timeouts({settings.mysqlConnectTimeout, settings.mysqlTimeout});
-    erp.LoginTimeout(settings.erpLoginTimeout);
-    erp.CommandTimeout(settings.erpTimeout);
 }
 
 }  // namespace zv::app

@@ -31,7 +31,10 @@ bool Dead(const OdbcConnection& connection) {
 
 }  // namespace
 
-ErpConnection::ErpConnection(std::string erpDriver) : erpDriver_(std::move(erpDriver)) {}
+ErpConnection::ErpConnection(std::string erpDriver, ErpTimeouts timeouts)
+    : erpDriver_(std::move(erpDriver)),
+      loginTimeout_(timeouts.login),
+      commandTimeout_(timeouts.command) {}
 
 ErpConnection::~ErpConnection() = default;
 

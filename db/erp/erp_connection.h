@@ -9,6 +9,12 @@
 
 namespace zv {
 
+// How long the ERP link waits; 0 waits without limit.
+struct ErpTimeouts {
+    std::chrono::seconds login;    // the login
+    std::chrono::seconds command;  // each statement, and the connection's own calls
+};
+
 // The ERP connection: an ODBC connection opened from the configured connection
 // string, synchronously and without a prompt, then switched to the database NEGOCIO.
 class ErpConnection {
@@ -16,7 +22,7 @@ class ErpConnection {
     static constexpr const char* kDatabase = "NEGOCIO";
 
     // `erpDriver`: the ODBC driver that an ADO-style connection string is translated for.
-    explicit ErpConnection(std::string erpDriver);
+    ErpConnection(std::string erpDriver, ErpTimeouts timeouts);
     ~ErpConnection();
     ErpConnection(const ErpConnection&) = delete;
     ErpConnection& operator=(const ErpConnection&) = delete;
@@ -54,8 +60,8 @@ class ErpConnection {
   private:
     std::string erpDriver_;
     std::string connectionString_;
-    std::chrono::seconds loginTimeout_{15};
-    std::chrono::seconds commandTimeout_{30};
+    std::chrono::seconds loginTimeout_;
+    std::chrono::seconds commandTimeout_;
     std::unique_ptr<OdbcEnvironment> environment_;
     std::unique_ptr<OdbcConnection> connection_;
 };

@@ -38,8 +38,9 @@ std::string Shown(MysqlSession& session, std::string_view statement) {
 
 }  // namespace
 
-ProductionConnection::ProductionConnection(std::string libraryLocation, unsigned port)
-    : libraryLocation_(std::move(libraryLocation)), port_(port) {
+ProductionConnection::ProductionConnection(std::string libraryLocation, unsigned port,
+                                           ProductionTimeouts timeouts)
+    : libraryLocation_(std::move(libraryLocation)), port_(port), timeouts_(timeouts) {
     Hosts("");
 }
 

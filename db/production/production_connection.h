@@ -30,9 +30,9 @@ struct RowBatch {
 // outlasts its time-out loses the link.
 struct ProductionTimeouts {
     // The TCP connect and the server's greeting, each host on its own.
-    std::chrono::seconds connect{10};
+    std::chrono::seconds connect;
     // Every later wait for the server to answer or to take data.
-    std::chrono::seconds readWrite{60};
+    std::chrono::seconds readWrite;
 };
 
 // The connection to the production database `manufab` through the MySQL client library,
@@ -42,7 +42,7 @@ class ProductionConnection {
   public:
     static constexpr const char* kDatabase = "manufab";
 
-    ProductionConnection(std::string libraryLocation, unsigned port);
+    ProductionConnection(std::string libraryLocation, unsigned port, ProductionTimeouts timeouts);
     ~ProductionConnection();
     ProductionConnection(const ProductionConnection&) = delete;
     ProductionConnection& operator=(const ProductionConnection&) = delete;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/setup/options.h"
 #include "db/erp/erp_reader.h"
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
@@ -26,7 +27,7 @@ namespace {
 class SynchroniserTest : public ::testing::Test {
   protected:
     Settings SettingsFor(const std::string& configFile) {
-        Settings s;
+        Settings s = Options().settings;
         s.configFile = configFile;
         s.interval = std::chrono::milliseconds(1);
         s.mysqlLibrary = DefaultLibraryLocation();

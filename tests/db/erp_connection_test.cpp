@@ -5,6 +5,7 @@
 #include "db/erp/erp_connection.h"
 #include "platform/error.h"
 #include "tests/db/erp_fixture.h"
+#include "tests/support/link_deadlines.h"
 #include "tests/support/ports.h"
 #include "tests/support/thrown.h"
 
@@ -30,9 +31,9 @@ void ExpectCleanMessage(const std::string& message, const std::string& connectio
 }
 
 TEST(ErpConnectionTest, OpensClosesAndKeepsItsStringWhileOpen) {
-    ErpConnection erp("FreeTDS");
-    EXPECT_EQ(erp.LoginTimeout(), std::chrono::seconds(15));
-    EXPECT_EQ(erp.CommandTimeout(), std::chrono::seconds(30));
+    ErpConnection erp("FreeTDS", test::kErpDeadlines);
+    EXPECT_EQ(erp.LoginTimeout(), test::kErpDeadlines.login);
+    EXPECT_EQ(erp.CommandTimeout(), test::kErpDeadlines.command);
     erp.ConnectionString(test::ErpConnectionString());
     erp.Close();
     EXPECT_FALSE(erp.Connected());
@@ -72,7 +73,7 @@ std::string AdoString(int port) {
 class ErpUnreachableTest : public ::testing::TestWithParam<Target> {};
 
 TEST_P(ErpUnreachableTest, AClosedPortFailsWithTheDriversText) {
-    ErpConnection erp("FreeTDS");
+    ErpConnection erp("FreeTDS", test::kErpDeadlines);
     const std::string text = GetParam().connectionString(test::ClosedPort());
     erp.ConnectionString(text);
     const std::string message = OpenError(erp);
@@ -82,7 +83,7 @@ TEST_P(ErpUnreachableTest, AClosedPortFailsWithTheDriversText) {
 
 TEST_P(ErpUnreachableTest, ASilentServerFailsAtTheLoginTimeOut) {
     test::SilentListener listener;
-    ErpConnection erp("FreeTDS");
+    ErpConnection erp("FreeTDS", test::kErpDeadlines);
     erp.LoginTimeout(std::chrono::seconds(2));
     const std::string text = GetParam().connectionString(listener.Port());
     erp.ConnectionString(text);
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, ErpUnreachableTest,
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST(ErpConnectionTest, AProviderOtherThanSqlServerIsNamedAlone) {
-    ErpConnection erp("FreeTDS");
+    ErpConnection erp("FreeTDS", test::kErpDeadlines);
     erp.ConnectionString(std::string("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=c:\\erp.accdb;"
                                      "Jet OLEDB:Database Password=") +
                          kPassword);

@@ -13,6 +13,7 @@
 #include "tests/db/erp_fixture.h"
 #include "tests/faults/fault_fixture.h"
 #include "tests/support/deadline.h"
+#include "tests/support/link_deadlines.h"
 #include "tests/support/servers.h"
 #include "tests/support/thrown.h"
 
@@ -48,7 +49,7 @@ class ErpLoginDeadlineTest : public ::testing::TestWithParam<Link> {};
 
 TEST_P(ErpLoginDeadlineTest, ALoginToAFrozenServerEndsAtTheLoginTimeOut) {
     const Link& link = GetParam();
-    ErpConnection erp("FreeTDS");
+    ErpConnection erp("FreeTDS", test::kErpDeadlines);
     erp.LoginTimeout(kLogin);
     erp.ConnectionString(link.connectionString());
     test::FrozenServer frozen(link.server);
@@ -91,7 +92,7 @@ class ErpCommandDeadlineTest : public ::testing::TestWithParam<Link> {};
 // applies: only FreeTDS bounds a statement on its own side.
 TEST_P(ErpCommandDeadlineTest, AStatementToAFrozenServerEndsAtTheCommandTimeOut) {
     const Link& link = GetParam();
-    ErpConnection erp("FreeTDS");
+    ErpConnection erp("FreeTDS", test::kErpDeadlines);
     erp.CommandTimeout(kCommand);
     erp.ConnectionString(link.connectionString());
     Discard sink;
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, ErpCommandDeadlineTest,
 
 TEST(ErpCatalogTest, ASwitchToNegocioThatFailsClosesTheConnection) {
     // The TDS server lets a session use only the database it logged in to.
-    ErpConnection erp("FreeTDS");
+    ErpConnection erp("FreeTDS", test::kErpDeadlines);
     std::string ado = Ado();
     ado.replace(ado.find("Initial Catalog=NEGOCIO"), 23, "Initial Catalog=postgres");
     erp.ConnectionString(ado);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/erp/erp_connection.h"
+#include "tests/support/link_deadlines.h"
 
 namespace zv::test {
 
@@ -55,7 +56,7 @@ class ErpSchema {
     std::string name_;
     std::string connectionString_;
     std::vector<Table> tables_;
-    ErpConnection admin_{"FreeTDS"};
+    ErpConnection admin_{"FreeTDS", test::kErpDeadlines};
 };
 
 // A TCP listener on 127.0.0.1 that accepts connections and never says a word.

@@ -16,6 +16,7 @@
 #include "sync/row_maker.h"
 #include "sync/target_table.h"
 #include "tests/db/erp_fixture.h"
+#include "tests/support/link_deadlines.h"
 #include "tests/support/thrown.h"
 
 namespace zv {
@@ -132,7 +133,7 @@ class ErpReaderTest : public ::testing::Test {
     }
 
     test::ErpSchema schema;
-    ErpConnection erp{"FreeTDS"};
+    ErpConnection erp{"FreeTDS", test::kErpDeadlines};
 };
 
 TEST_F(ErpReaderTest, PendingLinesComeWithTheirArticleAndRemark) {

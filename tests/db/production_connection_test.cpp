@@ -12,6 +12,7 @@
 #include "db/production/production_transaction.h"
 #include "db/production/sql_error.h"
 #include "tests/db/production_fixture.h"
+#include "tests/support/link_deadlines.h"
 #include "tests/support/ports.h"
 #include "tests/support/servers.h"
 #include "tests/support/thrown.h"
@@ -128,7 +129,8 @@ TEST(ProductionConnect, ARefusedLoginShowsTheServersTextButNeverThePassword) {
 }
 
 TEST(ProductionConnect, AServerThatCannotBeReached) {
-    ProductionConnection connection(test::ServerSetting("ZV_MYSQL_LIBRARY"), test::ClosedPort());
+    ProductionConnection connection(test::ServerSetting("ZV_MYSQL_LIBRARY"), test::ClosedPort(),
+                                    test::kProductionDeadlines);
     connection.Hosts("127.0.0.1");
     connection.User("nobody");
     connection.Password("Unused-S3cret");

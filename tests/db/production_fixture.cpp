@@ -6,6 +6,7 @@
 
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
+#include "tests/support/link_deadlines.h"
 #include "tests/support/servers.h"
 
 namespace zv::test {
@@ -13,7 +14,8 @@ namespace zv::test {
 std::unique_ptr<ProductionConnection> ServerConnection(std::string password) {
     auto connection = std::make_unique<ProductionConnection>(
         ServerSetting("ZV_MYSQL_LIBRARY"),
-        static_cast<unsigned>(std::stoul(ServerSetting("ZV_MYSQL_PORT"))));
+        static_cast<unsigned>(std::stoul(ServerSetting("ZV_MYSQL_PORT"))),
+        test::kProductionDeadlines);
     connection->Hosts(ServerSetting("ZV_MYSQL_HOST"));
     connection->User(ServerSetting("ZV_MYSQL_USER"));
     connection->Password(std::move(password));

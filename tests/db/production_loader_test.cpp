@@ -7,6 +7,7 @@
 
 #include "db/production/production_connection.h"
 #include "platform/error.h"
+#include "tests/support/link_deadlines.h"
 #include "tests/support/thrown.h"
 
 namespace zv {
@@ -27,7 +28,7 @@ std::string NotLoadable(const std::string& path) {
 // Connecting, and asking for the session (which connects), each fail with `message`, every time.
 void ExpectLoadFailure(const std::string& path, const std::string& message) {
     SCOPED_TRACE(path);
-    ProductionConnection connection(path, 1);
+    ProductionConnection connection(path, 1, test::kProductionDeadlines);
     EXPECT_EQ(test::ThrownText<Error>([&] { connection.Open(); }), message);
     EXPECT_FALSE(connection.Connected());
     EXPECT_EQ(test::ThrownText<Error>([&] { connection.Session(); }), message);

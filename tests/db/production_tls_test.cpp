@@ -19,6 +19,7 @@
 #include "db/production/mysql_session.h"
 #include "db/production/sql_error.h"
 #include "tests/db/production_fixture.h"
+#include "tests/support/link_deadlines.h"
 #include "tests/support/ports.h"
 #include "tests/support/servers.h"
 #include "tests/support/temp_dir.h"
@@ -112,8 +113,8 @@ class PlainServer {
 
     bool Running() const { return pid_ > 0 && Answers(port_); }
     std::unique_ptr<ProductionConnection> Connection(MysqlTlsMode mode) const {
-        auto connection =
-            std::make_unique<ProductionConnection>(test::ServerSetting("ZV_MYSQL_LIBRARY"), port_);
+        auto connection = std::make_unique<ProductionConnection>(
+            test::ServerSetting("ZV_MYSQL_LIBRARY"), port_, test::kProductionDeadlines);
         connection->Hosts("127.0.0.1");
         connection->User("anyone");
         connection->Password("Plain-S3cret");

@@ -12,6 +12,7 @@
 #include "tests/app/child_process.h"
 #include "tests/db/erp_fixture.h"
 #include "tests/faults/fault_fixture.h"
+#include "tests/support/link_deadlines.h"
 #include "tests/support/thrown.h"
 
 namespace zv::test {
@@ -50,7 +51,7 @@ class ErpSessionTest : public ::testing::Test {
     }
 
     ErpSchema schema;
-    ErpConnection erp{"FreeTDS"};
+    ErpConnection erp{"FreeTDS", test::kErpDeadlines};
 };
 
 TEST_F(ErpSessionTest, AnEndedSessionClosesTheConnectionAndTheNextOpenConnectsAgain) {
@@ -108,7 +109,7 @@ TEST_F(ErpOutageTest, CyclesFailWithTheTimerOnAndRecoverWithoutARestart) {
 
     ReviveServers();
     // The fixture's own ERP session died with the server; a fresh one puts the lines back.
-    ErpConnection admin("FreeTDS");
+    ErpConnection admin("FreeTDS", test::kErpDeadlines);
     admin.ConnectionString(erp.ConnectionString());
     admin.Open();
     admin.NewStatement().ExecDirect("UPDATE ComPedCli SET servidos = 0 WHERE codped <> 990");

@@ -8,6 +8,7 @@
 #include "db/erp/erp_connection.h"
 #include "db/erp/erp_reader.h"
 #include "platform/error.h"
+#include "tests/support/link_deadlines.h"
 #include "tests/support/servers.h"
 #include "tests/support/thrown.h"
 
@@ -35,7 +36,7 @@ void ExpectTextAndNumberRead(ErpConnection& erp, Kind text) {
 }
 
 TEST(WindowsErp, ReadsThroughPsqlOdbc) {
-    ErpConnection erp("FreeTDS");
+    ErpConnection erp("FreeTDS", test::kErpDeadlines);
     erp.ConnectionString(test::ServerSetting("ZV_ERP_CONNECTION"));
     erp.Open();
     ASSERT_TRUE(erp.Connected());
@@ -43,7 +44,7 @@ TEST(WindowsErp, ReadsThroughPsqlOdbc) {
 }
 
 TEST(WindowsErp, ReadsThroughFreeTdsFromAnAdoString) {
-    ErpConnection erp("FreeTDS");
+    ErpConnection erp("FreeTDS", test::kErpDeadlines);
     erp.ConnectionString("Provider=SQLOLEDB.1;Persist Security Info=False;Data Source=" +
                          test::ServerSetting("ZV_TDS_HOST") + "," +
                          test::ServerSetting("ZV_TDS_PORT") +
@@ -55,7 +56,7 @@ TEST(WindowsErp, ReadsThroughFreeTdsFromAnAdoString) {
 }
 
 TEST(WindowsErp, AFailedOpenShowsTheDriversTextWithoutThePassword) {
-    ErpConnection erp("FreeTDS");
+    ErpConnection erp("FreeTDS", test::kErpDeadlines);
     erp.ConnectionString(
         "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=x;UID=u;"
         "PWD=Secr3t-Passw0rd");

@@ -10,6 +10,7 @@
 #include "db/production/production_connection.h"
 #include "platform/error.h"
 #include "platform/executable.h"
+#include "tests/support/link_deadlines.h"
 #include "tests/support/servers.h"
 #include "tests/support/thrown.h"
 
@@ -45,7 +46,7 @@ TEST(WindowsProduction, TheDefaultLibraryIsTheDllBesideTheProgram) {
 }
 
 TEST(WindowsProduction, ConnectsAndReadsUtf8Text) {
-    ProductionConnection connection(DefaultLibraryLocation(), Port());
+    ProductionConnection connection(DefaultLibraryLocation(), Port(), test::kProductionDeadlines);
     Configured(connection).Open();
     ASSERT_TRUE(connection.Connected());
     EXPECT_EQ(Answer(connection, "SELECT 'Łódź €'"), "Łódź €");
@@ -54,14 +55,14 @@ TEST(WindowsProduction, ConnectsAndReadsUtf8Text) {
 // TLS through Schannel, as the server sees the link. (A CA of the site's own, for verify-ca,
 // wine's Schannel refuses: its chain engine takes no root store of the caller's.)
 TEST(WindowsProduction, RequiredTlsIsTls) {
-    ProductionConnection connection(DefaultLibraryLocation(), Port());
+    ProductionConnection connection(DefaultLibraryLocation(), Port(), test::kProductionDeadlines);
     Configured(connection).Tls(MysqlTls{MysqlTlsMode::Required, ""});
     connection.Open();
     EXPECT_NE(Answer(connection, "SHOW SESSION STATUS LIKE 'Ssl_cipher'", 1), "");
 }
 
 TEST(WindowsProduction, AWrongPasswordIsTheServersRefusalWithoutThePassword) {
-    ProductionConnection connection(DefaultLibraryLocation(), Port());
+    ProductionConnection connection(DefaultLibraryLocation(), Port(), test::kProductionDeadlines);
     Configured(connection).Password("Wr0ng-Passw0rd");
     const std::string text = test::ThrownText<Error>([&] { connection.Open(); });
     EXPECT_TRUE(text.starts_with("SQL Error: Access denied")) << text;
@@ -70,7 +71,7 @@ TEST(WindowsProduction, AWrongPasswordIsTheServersRefusalWithoutThePassword) {
 
 TEST(WindowsProduction, AMissingLibraryIsReportedWithItsPath) {
     const std::string path = (ExecutablePath().parent_path() / "no-such-client.dll").string();
-    ProductionConnection connection(path, Port());
+    ProductionConnection connection(path, Port(), test::kProductionDeadlines);
     Configured(connection);
     EXPECT_EQ(test::ThrownText<Error>([&] { connection.Open(); }),
               "None of the dynamic libraries can be found or is not loadable: " + path +
