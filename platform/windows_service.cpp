@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 #include <thread>
 
 #include "platform/error.h"
 #include "platform/executable.h"
+#include "platform/mutex.h"
 #include "platform/wide_text_windows.h"
 
 namespace zv {
@@ -43,37 +43,37 @@ void Log(const std::string& text) {
 // thread that called RunAsService, the service's body on one the manager starts.
 struct Running {
     std::wstring name;
-    std::filesystem::path log;
     const std::function<int(TerminationSignals&)>* body = nullptr;
-    int result = 0;
-    std::mutex mutex;  // guards what follows
-    SERVICE_STATUS_HANDLE handle = nullptr;
-    SERVICE_STATUS status{};
-    TerminationSignals* stop = nullptr;
-    bool stopRequested = false;
+    Mutex mutex;
+    int result ZV_GUARDED_BY(mutex) = 0;
+    SERVICE_STATUS_HANDLE handle ZV_GUARDED_BY(mutex) = nullptr;
+    SERVICE_STATUS status ZV_GUARDED_BY(mutex){};
+    TerminationSignals* stop ZV_GUARDED_BY(mutex) = nullptr;
+    bool stopRequested ZV_GUARDED_BY(mutex) = false;
 
-    void Report(DWORD state, DWORD exitCode = NO_ERROR, DWORD waitHint = 0) {
-        std::lock_guard lock(mutex);
+    void Report(DWORD state, DWORD exitCode = NO_ERROR, DWORD waitHint = 0) ZV_EXCLUDES(mutex) {
+        MutexLock lock(mutex);
         ReportLocked(state, exitCode, waitHint);
     }
     // The last touch of this object: once the manager hears of the stop, the dispatcher returns
     // in RunAsService, which destroys it, so no lock may still be held when it does.
-    void ReportStopped(DWORD exitCode) {
+    void ReportStopped(int exitCode) ZV_EXCLUDES(mutex) {
         SERVICE_STATUS last{};
         SERVICE_STATUS_HANDLE to = nullptr;
         {
-            std::lock_guard lock(mutex);
-            Fill(SERVICE_STOPPED, exitCode, 0);
+            MutexLock lock(mutex);
+            result = exitCode;
+            Fill(SERVICE_STOPPED, static_cast<DWORD>(exitCode), 0);
             last = status;
             to = handle;
         }
         ::SetServiceStatus(to, &last);
     }
-    void ReportLocked(DWORD state, DWORD exitCode, DWORD waitHint) {
+    void ReportLocked(DWORD state, DWORD exitCode, DWORD waitHint) ZV_REQUIRES(mutex) {
         Fill(state, exitCode, waitHint);
         ::SetServiceStatus(handle, &status);
     }
-    void Fill(DWORD state, DWORD exitCode, DWORD waitHint) {
+    void Fill(DWORD state, DWORD exitCode, DWORD waitHint) ZV_REQUIRES(mutex) {
         status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
         status.dwCurrentState = state;
         status.dwControlsAccepted =
@@ -86,16 +86,51 @@ struct Running {
     }
 };
 
-// The service entry point has no context argument: the one running service, set by
-// RunAsService for as long as its dispatcher runs.
-Running* running = nullptr;
+// The service this process runs, while its dispatcher runs. The one state of the process's own:
+// the manager calls ServiceMain without a context, and error output asks from any thread
+// whether the process is a service and where its log is.
+class ServiceSlot {
+  public:
+    void Enter(Running& service, std::filesystem::path log) ZV_EXCLUDES(mutex_) {
+        MutexLock lock(mutex_);
+        if (running_ != nullptr)
+            throw Error("A service already runs in this process");
+        running_ = &service;
+        log_ = std::move(log);
+    }
+    void Leave() ZV_EXCLUDES(mutex_) {
+        MutexLock lock(mutex_);
+        running_ = nullptr;
+        log_.clear();
+    }
+    // The running service; null when none runs.
+    Running* Current() ZV_EXCLUDES(mutex_) {
+        MutexLock lock(mutex_);
+        return running_;
+    }
+    // The running service's log; empty when none runs or it has none of its own.
+    std::filesystem::path Log() ZV_EXCLUDES(mutex_) {
+        MutexLock lock(mutex_);
+        return log_;
+    }
+
+  private:
+    Mutex mutex_;
+    Running* running_ ZV_GUARDED_BY(mutex_) = nullptr;
+    std::filesystem::path log_ ZV_GUARDED_BY(mutex_);
+};
+
+ServiceSlot& Slot() {
+    static ServiceSlot slot;
+    return slot;
+}
 
 DWORD WINAPI OnControl(DWORD control, DWORD, void*, void* context) {
     auto& service = *static_cast<Running*>(context);
     switch (control) {
         case SERVICE_CONTROL_STOP:
         case SERVICE_CONTROL_SHUTDOWN: {
-            std::lock_guard lock(service.mutex);
+            MutexLock lock(service.mutex);
             service.stopRequested = true;
             if (service.stop) {
                 // A running cycle ends first; the hint covers one.
@@ -113,28 +148,33 @@ DWORD WINAPI OnControl(DWORD control, DWORD, void*, void* context) {
 
 void Stopped(Running& service, int result) {
     Log("service " + Utf8FromWide(service.name) + " stopped, exit code " + std::to_string(result));
-    service.result = result;
-    service.ReportStopped(static_cast<DWORD>(result));
+    service.ReportStopped(result);
 }
 
 void WINAPI ServiceMain(DWORD, wchar_t**) {
-    Running& service = *running;
+    Running& service = *Slot().Current();
     // Errors go to the log; a service's standard error goes nowhere.
     // What the program writes to standard error goes to the log too.
     if (::_wfreopen(ServiceLogPath().c_str(), L"ab", stderr) != nullptr)
         std::setvbuf(stderr, nullptr, _IONBF, 0);
-    service.handle = ::RegisterServiceCtrlHandlerExW(service.name.c_str(), OnControl, &service);
-    if (service.handle == nullptr) {
+    const SERVICE_STATUS_HANDLE handle =
+        ::RegisterServiceCtrlHandlerExW(service.name.c_str(), OnControl, &service);
+    if (handle == nullptr) {
         Log("cannot register the service's control handler: " + SystemMessage(::GetLastError()));
+        MutexLock lock(service.mutex);
         service.result = 1;
         return;
+    }
+    {
+        MutexLock lock(service.mutex);
+        service.handle = handle;
     }
     service.Report(SERVICE_START_PENDING, NO_ERROR, 10000);
     int result = 1;
     try {
         TerminationSignals stop;
         {
-            std::lock_guard lock(service.mutex);
+            MutexLock lock(service.mutex);
             service.stop = &stop;
             // A stop that came while starting is not lost.
             if (service.stopRequested)
@@ -147,7 +187,7 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
         } catch (const std::exception& e) {
             Log(e.what());
         }
-        std::lock_guard lock(service.mutex);
+        MutexLock lock(service.mutex);
         service.stop = nullptr;
     } catch (const std::exception& e) {
         Log(e.what());
@@ -158,18 +198,19 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
 }  // namespace
 
 std::filesystem::path ServiceLogPath() {
-    if (running != nullptr && !running->log.empty())
-        return running->log;
+    std::filesystem::path log = Slot().Log();
+    if (!log.empty())
+        return log;
     return ExecutablePath().replace_extension(".log");
 }
 
 bool RunningAsService() {
-    return running != nullptr;
+    return Slot().Current() != nullptr;
 }
 
 void ReportServiceStopped(int exitCode) {
-    if (running != nullptr)
-        Stopped(*running, exitCode);
+    if (Running* service = Slot().Current())
+        Stopped(*service, exitCode);
 }
 
 void AppendToServiceLog(std::string_view text) {
@@ -266,18 +307,15 @@ void UninstallService(const std::wstring& name, std::chrono::milliseconds wait) 
 
 int RunAsService(const std::wstring& name, const std::function<int(TerminationSignals&)>& body,
                  const std::filesystem::path& log) {
-    if (running != nullptr)
-        throw Error("A service already runs in this process");
     Running service;
     service.name = name;
-    service.log = log;
     service.body = &body;
-    running = &service;
+    Slot().Enter(service, log);
     std::wstring serviceName = name;
     SERVICE_TABLE_ENTRYW table[] = {{serviceName.data(), ServiceMain}, {nullptr, nullptr}};
     const BOOL dispatched = ::StartServiceCtrlDispatcherW(table);
     const DWORD error = ::GetLastError();
-    running = nullptr;
+    Slot().Leave();
     if (!dispatched) {
         if (error == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT)
             throw Error(
@@ -286,6 +324,7 @@ int RunAsService(const std::wstring& name, const std::function<int(TerminationSi
                 Utf8FromWide(name) + ")");
         Fail("Cannot run", name, error);
     }
+    MutexLock lock(service.mutex);
     return service.result;
 }
 
