@@ -14,6 +14,7 @@
 #include "platform/code_page.h"
 #include "tests/db/production_fixture.h"
 #include "tests/e2e/sync_fixture.h"
+#include "tests/support/link_deadlines.h"
 
 namespace zv::test {
 namespace {
@@ -42,7 +43,7 @@ class CycleUnitTest : public SyncTest {
     }
 
     CodePage ansi{"CP1252"};
-    ErpConnection erpLink{"FreeTDS"};
+    ErpConnection erpLink{"FreeTDS", test::kErpDeadlines};
     std::unique_ptr<ProductionConnection> production = ServerConnection();
     InstanceLock lock{*production, "zovudevoziz.manufab", "cycle test", std::chrono::seconds(30)};
     Cycle cycle{erpLink, *production, lock, ansi};

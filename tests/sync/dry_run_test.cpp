@@ -18,6 +18,7 @@
 #include "sync/cycle_keys.h"
 #include "tests/db/production_fixture.h"
 #include "tests/e2e/sync_fixture.h"
+#include "tests/support/link_deadlines.h"
 #include "tests/support/thrown.h"
 
 namespace zv::test {
@@ -57,7 +58,7 @@ class DryRunTest : public SyncTest {
     }
 
     CodePage ansi{"CP1252"};
-    ErpConnection erpLink{"FreeTDS"};
+    ErpConnection erpLink{"FreeTDS", test::kErpDeadlines};
     std::unique_ptr<ProductionConnection> production = ServerConnection();
     InstanceLock lock{*production, "zovudevoziz.manufab", "dry run test", std::chrono::seconds(30)};
     Cycle cycle{erpLink, *production, lock, ansi};

@@ -18,6 +18,7 @@
 #include "tests/db/erp_fixture.h"
 #include "tests/db/production_fixture.h"
 #include "tests/e2e/sync_fixture.h"
+#include "tests/support/link_deadlines.h"
 #include "tests/support/servers.h"
 
 namespace zv::test {
@@ -99,7 +100,7 @@ class SiteCheckTest : public SyncTest {
     }
 
     CodePage ansi{"CP1252"};
-    ErpConnection erpLink{"FreeTDS"};
+    ErpConnection erpLink{"FreeTDS", test::kErpDeadlines};
     std::vector<CheckLine> lines;
     bool passed = false;
 };
