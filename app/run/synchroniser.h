@@ -1,11 +1,9 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "app/run/cycle_runner.h"
-#include "app/run/run_policy.h"
 #include "app/setup/settings.h"
 #include "app/setup/site_links.h"
 #include "sync/cycle.h"
@@ -24,12 +22,9 @@ class Synchroniser : public CycleRunner {
     Synchroniser(const Settings& settings, const CodePage& ansi,
                  std::function<void(const std::string&)> warn);
 
-    void Configure() override;
+    void Configure(ProgressSink& progress) override;
     CycleOutcome Run(const Cycle::Progress& progress) override;
     void FailOver() override;
-
-    ErpConnection& Erp() { return links_.erp; }
-    ProductionConnection& Production() { return links_.production; }
 
   private:
     Settings settings_;
@@ -38,9 +33,5 @@ class Synchroniser : public CycleRunner {
     SiteLinks links_;
     Cycle cycle_;
 };
-
-// The rules the driver's policy runs by, from the settings: the interval, and how long a cycle
-// may go without getting on before it counts as stuck (longer than any call's deadline).
-RunRules RulesFor(const Settings& settings, std::optional<int> cycles);
 
 }  // namespace zv::app
