@@ -34,7 +34,7 @@ class HeadlessLoop : public FrontEnd {
             std::lock_guard lock(mutex_);
             posted_.push_back(std::move(f));
         }
-        stopSignals_.Wake();
+        stopSignals_.EndWait();
     }
     void WakeAt(Clock::time_point at) override { wakeAt_ = at; }
     void Show(const SyncState& /*state*/) override {}

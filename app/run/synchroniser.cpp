@@ -15,9 +15,7 @@ Synchroniser::Synchroniser(const Settings& settings, const CodePage& ansi,
 void Synchroniser::Configure(ProgressSink& progress) {
     links_.production.Progress(&progress);
     links_.erp.Progress(&progress);
-    ConfigureConnections(settings_, ansi_, links_.production, links_.erp, warn_);
-    links_.production.Open();
-    links_.erp.Open();
+    ConfigurationStep(settings_, ansi_, links_, warn_);
 }
 
 CycleOutcome Synchroniser::Run(const Cycle::Progress& progress) {
@@ -26,6 +24,13 @@ CycleOutcome Synchroniser::Run(const Cycle::Progress& progress) {
 
 void Synchroniser::FailOver() {
     links_.production.Failover();
+}
+
+void ConfigurationStep(const Settings& settings, const CodePage& ansi, SiteLinks& links,
+                       const std::function<void(const std::string&)>& warn) {
+    ConfigureConnections(settings, ansi, links.production, links.erp, warn);
+    links.production.Open();
+    links.erp.Open();
 }
 
 }  // namespace zv::app

@@ -34,4 +34,9 @@ class Synchroniser : public CycleRunner {
     Cycle cycle_;
 };
 
+// The configuration step on `links`: reads config.ini, then opens the production and the ERP
+// connection; throws what stopped it, leaving what came before it done.
+void ConfigurationStep(const Settings& settings, const CodePage& ansi, SiteLinks& links,
+                       const std::function<void(const std::string&)>& warn);
+
 }  // namespace zv::app
