@@ -7,10 +7,10 @@
 #include <string>
 
 #include "app/desktop/main_window.h"
+#include "app/run/cycle_reporter.h"
 #include "app/run/driver.h"
 #include "app/run/front_end.h"
 #include "app/run/notifier_status.h"
-#include "app/run/cycle_reporter.h"
 #include "app/run/synchroniser.h"
 
 namespace zv {

@@ -9,9 +9,7 @@ namespace zv::app {
 // control manager.
 class NotifierStatus : public ServiceStatus {
   public:
-    std::chrono::microseconds WatchdogPeriod() const override {
-        return notifier_.WatchdogPeriod();
-    }
+    std::chrono::microseconds WatchdogPeriod() const override { return notifier_.WatchdogPeriod(); }
     void Ready() override { notifier_.Ready(); }
     void Status(const std::string& line) override { notifier_.Status(line); }
     void Stopping() override { notifier_.Stopping(); }

@@ -58,12 +58,12 @@ struct RunMemory {
     bool standby = false;   // another synchroniser holds the production database
     int cyclesEnded = 0;
     int errorsShown = 0;
-    unsigned long progress = 0;        // the progress count last seen
-    RunClock::time_point movedAt{};    // when it last moved, or the running job started
-    unsigned long beatProgress = 0;    // the count at the last beat
-    RunClock::time_point nextBeat{};   // when the watchdog hears next
+    unsigned long progress = 0;       // the progress count last seen
+    RunClock::time_point movedAt{};   // when it last moved, or the running job started
+    unsigned long beatProgress = 0;   // the count at the last beat
+    RunClock::time_point nextBeat{};  // when the watchdog hears next
     std::optional<RunClock::time_point> abandonAt;  // the running job is left behind then
-    bool ending = false;    // no further job starts
+    bool ending = false;                            // no further job starts
     bool stopping = false;  // the service manager heard that the program stops
     bool left = false;      // the program ended: nothing follows
     int status = 0;         // the exit status once the program ends
@@ -93,17 +93,17 @@ struct RunAction {
     enum class Leave { No, End, Abandon };
 
     Start start = Start::Nothing;
-    bool failOver = false;         // Start::Cycle: first close the link and go to the next host
-    bool configured = false;       // the configuration step ended: show the window, say ready
+    bool failOver = false;          // Start::Cycle: first close the link and go to the next host
+    bool configured = false;        // the configuration step ended: show the window, say ready
     std::optional<CycleEnd> ended;  // CycleEnded: how it ended and how long until the next one
     // For the error box and standard error, in this order: an error, then a notice that
     // stops nothing (the rows a cycle held back or let go).
     std::vector<std::string> shown;
-    bool standbyBegan = false;  // say once that another synchroniser writes
-    bool beat = false;          // the watchdog hears that cycles happen
-    bool stopping = false;      // the service manager hears that the program stops
-    bool closing = false;       // the program ends once the running job returns
-    Leave leave = Leave::No;    // with RunMemory::status
+    bool standbyBegan = false;                   // say once that another synchroniser writes
+    bool beat = false;                           // the watchdog hears that cycles happen
+    bool stopping = false;                       // the service manager hears that the program stops
+    bool closing = false;                        // the program ends once the running job returns
+    Leave leave = Leave::No;                     // with RunMemory::status
     std::optional<RunClock::time_point> wakeAt;  // none: nothing is due but a happening
 };
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/run/cycle_reporter.h"
 #include "app/run/driver.h"
 #include "app/run/notifier_status.h"
-#include "app/run/cycle_reporter.h"
 #include "app/run/synchroniser.h"
 #include "app/setup/application_title.h"
 #include "app/setup/error_text.h"

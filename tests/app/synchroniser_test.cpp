@@ -166,8 +166,7 @@ TEST_F(SynchroniserOnServersTest, CredentialsTakeThePlaceOfLines3And5) {
         EXPECT_EQ(shown, std::vector<std::string>{});
         EXPECT_TRUE(links.production.Connected());
         EXPECT_TRUE(links.erp.Connected());
-        EXPECT_EQ(links.erp.ConnectionString(),
-                  zv::test::ServerSetting("ZV_ERP_CONNECTION"));
+        EXPECT_EQ(links.erp.ConnectionString(), zv::test::ServerSetting("ZV_ERP_CONNECTION"));
     }
     {
         // Only the ERP connection given: the password comes from line 3.
@@ -178,8 +177,7 @@ TEST_F(SynchroniserOnServersTest, CredentialsTakeThePlaceOfLines3And5) {
         Configure(configured, links);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_TRUE(shown[0].starts_with("SQL Error: Access denied")) << shown[0];
-        EXPECT_EQ(links.erp.ConnectionString(),
-                  zv::test::ServerSetting("ZV_ERP_CONNECTION"));
+        EXPECT_EQ(links.erp.ConnectionString(), zv::test::ServerSetting("ZV_ERP_CONNECTION"));
     }
 }
 
@@ -221,8 +219,7 @@ TEST_F(SynchroniserOnServersTest, AFailedStepLeavesTheStepsBeforeItDone) {
         EXPECT_FALSE(links.production.Connected());
         EXPECT_EQ(links.production.User(), zv::test::ServerSetting("ZV_MYSQL_USER"));
         EXPECT_FALSE(links.erp.Connected());
-        EXPECT_EQ(links.erp.ConnectionString(),
-                  zv::test::ServerSetting("ZV_ERP_CONNECTION"));
+        EXPECT_EQ(links.erp.ConnectionString(), zv::test::ServerSetting("ZV_ERP_CONNECTION"));
         // The first ERP query opens its connection with that string.
         struct Nothing : ErpRowSink {
             void Row(std::span<const Value>) override {}

@@ -77,11 +77,10 @@ TEST_F(UnansweringHostsTest, AProgramWalkingItsHostsIsNeverStuck) {
         << ErpLine() << "\r\n";
 
     app::test::ChildProcess::Spec spec = Program(2, 20);
-    for (const std::string& arg :
-         {"--mysql-connect-timeout=" + std::to_string(kConnect),
-          "--mysql-timeout=" + std::to_string(kWait),
-          "--erp-login-timeout=" + std::to_string(kConnect),
-          "--erp-timeout=" + std::to_string(kWait)}) {
+    for (const std::string& arg : {"--mysql-connect-timeout=" + std::to_string(kConnect),
+                                   "--mysql-timeout=" + std::to_string(kWait),
+                                   "--erp-login-timeout=" + std::to_string(kConnect),
+                                   "--erp-timeout=" + std::to_string(kWait)}) {
         spec.args.push_back(arg);
     }
     const auto start = std::chrono::steady_clock::now();

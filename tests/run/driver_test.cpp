@@ -112,12 +112,12 @@ class FakeRunner : public CycleRunner {
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Act> configure_;   // guarded by mutex_
-    std::deque<Act> cycles_;      // guarded by mutex_
+    std::deque<Act> configure_;     // guarded by mutex_
+    std::deque<Act> cycles_;        // guarded by mutex_
     ProgressSink* sink_ = nullptr;  // guarded by mutex_
-    bool released_ = false;       // guarded by mutex_
-    int moves_ = 0;               // guarded by mutex_
-    int started_ = 0;             // guarded by mutex_
+    bool released_ = false;         // guarded by mutex_
+    int moves_ = 0;                 // guarded by mutex_
+    int started_ = 0;               // guarded by mutex_
 };
 
 // A clock that moves only when the test moves it; read on the test's thread only.
@@ -294,10 +294,10 @@ TEST_F(DriverTest, WhenARunningJobIsLeftBehind) {
         std::chrono::milliseconds after;  // from the job's start until the program ended
     };
     const Case cases[] = {
-        {"a close waits for a cycle without deadlines", Act::Write, Act::Hang, false,
-         StopBy::Close, 0, false, 0, 0ms},
-        {"a stop signal waits the grace", Act::Write, Act::Hang, true, StopBy::Signal, 0, true,
-         0, 1s + kStopGrace},
+        {"a close waits for a cycle without deadlines", Act::Write, Act::Hang, false, StopBy::Close,
+         0, false, 0, 0ms},
+        {"a stop signal waits the grace", Act::Write, Act::Hang, true, StopBy::Signal, 0, true, 0,
+         1s + kStopGrace},
         {"a cycle stuck past its deadlines", Act::Write, Act::Hang, true, {}, 0, true, 1, 3s},
         {"a configuration step stuck", Act::Hang, Act::Write, true, {}, 0, true, 1, 3s},
         {"a cycle that moves", Act::Write, Act::Crawl, true, {}, 5, false, 0, 0ms},
@@ -328,7 +328,8 @@ TEST_F(DriverTest, WhenARunningJobIsLeftBehind) {
             ASSERT_FALSE(loop.status) << "stuck while moving";
         }
         if (c.abandoned) {
-            loop.RunUntil(driver, [] { return false; }, false);
+            loop.RunUntil(
+                driver, [] { return false; }, false);
             EXPECT_TRUE(loop.abandoned);
             EXPECT_EQ(clock.Now() - started, c.after);
         } else {

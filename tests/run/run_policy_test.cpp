@@ -113,18 +113,48 @@ TEST(RunPolicyTest, TheRulesOfTheSettingsGiveTheStuckLimitTheLeaseAndTheBeats) {
         milliseconds beatPeriod;
     };
     const Case cases[] = {
-        {"the defaults", seconds(10), {10, 60, 15, 30}, seconds(120), seconds(180), seconds(150),
+        {"the defaults",
+         seconds(10),
+         {10, 60, 15, 30},
+         seconds(120),
+         seconds(180),
+         seconds(150),
          seconds(30)},
-        {"the ERP's statement is the longest call", seconds(10), {1, 2, 3, 40}, {}, seconds(120),
-         seconds(110), {}},
-        {"a connect and its login's answer", seconds(1), {20, 5, 1, 1}, {}, milliseconds(37500),
-         seconds(28), {}},
-        {"a fast cluster: a slow cycle keeps its lease", milliseconds(500), {10, 60, 15, 30},
-         {}, seconds(180), seconds(122), {}},
-        {"a call without deadline: nothing is stuck", seconds(10), {10, 0, 15, 30},
-         std::chrono::microseconds(3), {}, seconds(30), milliseconds(1)},
-        {"a short interval without deadlines: a second's lease", milliseconds(100), {0, 0, 0, 0},
-         {}, {}, seconds(1), {}},
+        {"the ERP's statement is the longest call",
+         seconds(10),
+         {1, 2, 3, 40},
+         {},
+         seconds(120),
+         seconds(110),
+         {}},
+        {"a connect and its login's answer",
+         seconds(1),
+         {20, 5, 1, 1},
+         {},
+         milliseconds(37500),
+         seconds(28),
+         {}},
+        {"a fast cluster: a slow cycle keeps its lease",
+         milliseconds(500),
+         {10, 60, 15, 30},
+         {},
+         seconds(180),
+         seconds(122),
+         {}},
+        {"a call without deadline: nothing is stuck",
+         seconds(10),
+         {10, 0, 15, 30},
+         std::chrono::microseconds(3),
+         {},
+         seconds(30),
+         milliseconds(1)},
+        {"a short interval without deadlines: a second's lease",
+         milliseconds(100),
+         {0, 0, 0, 0},
+         {},
+         {},
+         seconds(1),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,7 +187,8 @@ TEST(RunPolicyTest, TheRulesOfTheSettingsGiveTheStuckLimitTheLeaseAndTheBeats) {
 TEST(RunPolicyTest, TheFirstCycleIsDueOneIntervalAfterTheStartWhateverTheConfigurationDoes) {
     Runs run(Rules());
     EXPECT_EQ(run.First().start, Start::Configuration);
-    const RunAction configured = run.Then(Configured("The specified file was not found"), seconds(3));
+    const RunAction configured =
+        run.Then(Configured("The specified file was not found"), seconds(3));
     EXPECT_TRUE(configured.configured);
     EXPECT_EQ(configured.shown, std::vector<std::string>{"The specified file was not found."});
     EXPECT_EQ(configured.wakeAt, t0 + seconds(10));
@@ -190,8 +221,8 @@ TEST(RunPolicyTest, PausesFollowTheEndingsAndFailuresBackOffUpToTheLongestPause)
     const Case cases[] = {
         {"lines written", Ended(3), seconds(10), CycleEnding::Written, false, false},
         // No lines read: in the rhythm of the ticks, 10 s after the last one.
-        {"a failure: one interval", Ended(0, Kind::Failed), seconds(9), CycleEnding::Failed,
-         true, false},
+        {"a failure: one interval", Ended(0, Kind::Failed), seconds(9), CycleEnding::Failed, true,
+         false},
         {"a second: twice that", Ended(0, Kind::Refused), seconds(20), CycleEnding::Failed, true,
          false},
         {"a lost link: twice again, on the next host", Ended(0, Kind::LinkLost), seconds(40),
@@ -270,12 +301,9 @@ TEST(RunPolicyTest, AnOutcomeReadsByItsFailureTheServerAndTheRetriesBefore) {
          Holder::Other, false, CycleEnding::RolledBack, false},
         {"deadlock on a single server, again", Kind::Conflict, false, Holder::Us, true,
          CycleEnding::Failed, false},
-        {"refused statement", Kind::Refused, false, Holder::Us, false, CycleEnding::Failed,
-         false},
-        {"refused value", Kind::BadData, true, Holder::Unknown, false, CycleEnding::Failed,
-         false},
-        {"anything else", Kind::Failed, false, Holder::Unknown, false, CycleEnding::Failed,
-         false},
+        {"refused statement", Kind::Refused, false, Holder::Us, false, CycleEnding::Failed, false},
+        {"refused value", Kind::BadData, true, Holder::Unknown, false, CycleEnding::Failed, false},
+        {"anything else", Kind::Failed, false, Holder::Unknown, false, CycleEnding::Failed, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -286,8 +314,7 @@ TEST(RunPolicyTest, AnOutcomeReadsByItsFailureTheServerAndTheRetriesBefore) {
                       CycleEnding::RolledBack);
             run.NextCycle();
         }
-        const RunAction action =
-            run.Then(Ended(1, c.failure, "SQL Error: x", c.holder, c.cluster));
+        const RunAction action = run.Then(Ended(1, c.failure, "SQL Error: x", c.holder, c.cluster));
         ASSERT_TRUE(action.ended);
         EXPECT_EQ(action.ended->ending, c.ending);
         EXPECT_EQ(action.ended->failOver, c.failOver);
@@ -391,10 +418,18 @@ TEST(RunPolicyTest, WhenTheProgramEndsAndWithWhichStatus) {
     const Case cases[] = {
         {"running on", {}, {Ended(1)}, Leave::No, 0, {}},
         {"a close while waiting", {}, {Ended(1), Stop(false)}, Leave::End, 0, {}},
-        {"a close waits for the running cycle however long", {}, {Stop(false), Tick()},
-         Leave::No, 0, {}},
+        {"a close waits for the running cycle however long",
+         {},
+         {Stop(false), Tick()},
+         Leave::No,
+         0,
+         {}},
         {"which then ends it", {}, {Stop(false), Ended(1)}, Leave::End, 0, {}},
-        {"a stop signal waits for the running cycle that long", {}, {Stop(true)}, Leave::No, 0,
+        {"a stop signal waits for the running cycle that long",
+         {},
+         {Stop(true)},
+         Leave::No,
+         0,
          kStopGrace},
         {"and wakes when it runs out", {}, {Stop(true), Tick()}, Leave::No, 0, seconds(1)},
         {"--cycles ran out", 2, {Ended(1), Tick(), Ended(1)}, Leave::End, 0, {}},
@@ -458,18 +493,25 @@ TEST(RunPolicyTest, AJobThatMovesIsNeverStuck) {
         bool configuration;  // the configuration step rather than a cycle
         RunRules rules;
         std::vector<std::pair<int, unsigned long>> ticks;
-        bool stuck;  // at the last tick
+        bool stuck;                 // at the last tick
         std::optional<int> wakeIn;  // ms after the last tick, while not stuck
     };
     const Case cases[] = {
-        {"hosts tried one after another", true, Deadlines(),
-         {{2000, 1}, {4000, 2}, {6000, 3}, {8000, 4}, {9000, 5}}, false, 3000},
-        {"a cycle that moves", false, Deadlines(), {{2900, 1}, {5800, 2}, {8700, 3}}, false,
+        {"hosts tried one after another",
+         true,
+         Deadlines(),
+         {{2000, 1}, {4000, 2}, {6000, 3}, {8000, 4}, {9000, 5}},
+         false,
          3000},
+        {"a cycle that moves", false, Deadlines(), {{2900, 1}, {5800, 2}, {8700, 3}}, false, 3000},
         {"a cycle that waits", false, Deadlines(), {{2000, 0}, {2999, 0}}, false, 1},
         {"a cycle stuck", false, Deadlines(), {{2000, 0}, {3000, 0}}, true, {}},
-        {"stuck counts from the last move", false, Deadlines(), {{2000, 4}, {4999, 4}, {5000, 4}},
-         true, {}},
+        {"stuck counts from the last move",
+         false,
+         Deadlines(),
+         {{2000, 4}, {4999, 4}, {5000, 4}},
+         true,
+         {}},
         {"the configuration step stuck", true, Deadlines(), {{3000, 0}}, true, {}},
         {"a call without deadline is never stuck", false, Rules(), {{3600000, 0}}, false, {}},
     };
@@ -492,8 +534,8 @@ TEST(RunPolicyTest, AJobThatMovesIsNeverStuck) {
                                                "program ends so that it can be started afresh."});
         } else {
             EXPECT_TRUE(action.shown.empty());
-            EXPECT_EQ(action.wakeAt, c.wakeIn ? std::optional(run.Now() + milliseconds(*c.wakeIn))
-                                              : std::nullopt);
+            EXPECT_EQ(action.wakeAt,
+                      c.wakeIn ? std::optional(run.Now() + milliseconds(*c.wakeIn)) : std::nullopt);
         }
     }
 }
@@ -547,7 +589,9 @@ TEST(RunPolicyTest, TheWatchdogHearsBeatsOnlyWhileCyclesHappen) {
           {Tick(1), 1000, false},
           {Tick(1), 1000, false},
           {Tick(2), 1000, true}}},
-        {"none without a watchdog", Deadlines(), {{Configured(), 0, false}, {Ended(1), 10000, false}}},
+        {"none without a watchdog",
+         Deadlines(),
+         {{Configured(), 0, false}, {Ended(1), 10000, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
