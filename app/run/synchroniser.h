@@ -15,7 +15,8 @@ class CodePage;
 namespace zv::app {
 
 // Owns both connections, the lock and the cycle. It knows nothing of timers, threads or
-// windows; the driver runs it on one thread at a time and decides what follows each cycle.
+// windows; the driver runs it on one thread at a time, and the run's policy decides what follows
+// each cycle.
 class Synchroniser : public CycleRunner {
   public:
     // Both connections closed; `warn` hears a note that stops nothing.
