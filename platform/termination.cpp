@@ -96,7 +96,7 @@ void TerminationSignals::Request() {
 }
 
 // A zero byte: no signal has that number.
-void TerminationSignals::Wake() {
+void TerminationSignals::EndWait() {
     const char byte = 0;
     [[maybe_unused]] ssize_t n = ::write(writeFd_, &byte, 1);
 }

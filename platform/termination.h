@@ -28,7 +28,7 @@ class TerminationSignals {
         return readFd_;
     }
 #endif
-    // Waits until a stop is requested, Wake is called, or `timeout` passes; true when either
+    // Waits until a stop is requested, EndWait is called, or `timeout` passes; true when either
     // came. Leaves it pending: Drain takes it.
     bool Wait(std::chrono::milliseconds timeout);
     // Takes the pending stop requests and wakes; true when a stop had arrived since the last
@@ -38,7 +38,7 @@ class TerminationSignals {
     void Request();
     // Ends a Wait without asking for a stop, from any thread: the loop that waits for stop
     // requests waits for its own work with them.
-    void Wake();
+    void EndWait();
     // The program ends once this goes: stop signals are ignored from then on instead of getting
     // their previous handlers back, so that a late one (a second Ctrl-C, the process-group
     // signal a supervisor sends after the direct one) cannot change the exit status.
@@ -49,7 +49,7 @@ class TerminationSignals {
   private:
 #ifdef _WIN32
     void* event_ = nullptr;  // a manual-reset event, set while a stop is pending
-    void* wake_ = nullptr;   // a manual-reset event, set by Wake until Drain
+    void* wake_ = nullptr;   // a manual-reset event, set by EndWait until Drain
 #else
     int readFd_ = -1;
     int writeFd_ = -1;

@@ -100,7 +100,7 @@ void TerminationSignals::Request() {
     ::SetEvent(static_cast<HANDLE>(event_));
 }
 
-void TerminationSignals::Wake() {
+void TerminationSignals::EndWait() {
     ::SetEvent(static_cast<HANDLE>(wake_));
 }
 

@@ -93,7 +93,7 @@ void Cycle::Steps(const Progress& progress, const Trial* trial, CycleOutcome& ou
     if (trial)
         RequireTransactions(production_.Session());
     // One synchroniser at a time writes to a production database; any other stands by.
-    const InstanceLock::State lock = trial ? InstanceLock::State{true, {}} : lock_.Take();
+    const InstanceLock::State lock = trial ? InstanceLock::State{true, {}} : lock_.Try();
     report.node = production_.Node();
     outcome.cluster = production_.Cluster();
     outcome.lease = From(lock);

@@ -17,8 +17,8 @@ struct LeaseState {
 };
 
 // What a cycle came to, with all it learned on the way, whatever the ending: the counts it
-// read and wrote, how long it took, the node it reached. The scheduler decides from it what
-// follows (see Decide); the cycle itself decides nothing.
+// read and wrote, how long it took, the node it reached. The run's policy decides from it what
+// follows; the cycle itself decides nothing.
 struct CycleOutcome {
     // The failure that ended the cycle, none when it ended without one.
     struct Failure {

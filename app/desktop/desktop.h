@@ -7,10 +7,10 @@
 #include <string>
 
 #include "app/desktop/main_window.h"
+#include "app/run/cycle_reporter.h"
 #include "app/run/driver.h"
 #include "app/run/front_end.h"
 #include "app/run/notifier_status.h"
-#include "app/run/run_control.h"
 #include "app/run/synchroniser.h"
 
 namespace zv {
@@ -60,7 +60,7 @@ class Desktop : public FrontEnd {
     Box box_;
     ShowCommand show_;
     QObject context_;  // the queued calls' receiver, on the window's thread
-    RunControl control_;
+    CycleReporter control_;
     MainWindow window_;
     QTimer wake_;
     // The window's thread only.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/progress_sink.h"
 #include "sync/cycle.h"
 #include "sync/cycle_outcome.h"
 
@@ -10,8 +11,9 @@ namespace zv::app {
 class CycleRunner {
   public:
     virtual ~CycleRunner() = default;
-    // Reads config.ini and opens both connections; throws what stopped it.
-    virtual void Configure() = 0;
+    // Reads config.ini and opens both connections; throws what stopped it. Every call of the
+    // connections from here on, the cycles' included, counts on `progress`.
+    virtual void Configure(ProgressSink& progress) = 0;
     // One cycle. Whatever it throws, of whatever type, counts as a failed cycle.
     virtual CycleOutcome Run(const Cycle::Progress& progress) = 0;
     // The next cycle goes to the next production host.

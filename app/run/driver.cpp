@@ -1,6 +1,5 @@
 #include "app/run/driver.h"
 
-#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -12,7 +11,7 @@ namespace zv::app {
 
 namespace {
 
-using Clock = FrontEnd::Clock;
+using Job = RunMemory::Job;
 
 // What escaped a job, as the error box shows it.
 std::string Escaped(std::exception_ptr escaped) {
@@ -31,55 +30,151 @@ CycleOutcome Failed(std::string message) {
     return outcome;
 }
 
-constexpr const char* kRefused = "The worker refused the job: another one is still running";
-
-WallClock::time_point WallTime(Clock::time_point at) {
-    return WallClock::now() + std::chrono::duration_cast<WallClock::duration>(at - Clock::now());
-}
-
 }  // namespace
 
-Driver::Driver(CycleRunner& runner, FrontEnd& front, ServiceStatus& service, RunRules rules)
-    : runner_(runner), front_(front), service_(service), rules_(rules) {}
+Driver::Driver(CycleRunner& runner, FrontEnd& front, ServiceStatus& service, RunRules rules,
+               const TimeSource* time)
+    : runner_(runner),
+      front_(front),
+      service_(service),
+      rules_(rules),
+      time_(time != nullptr ? *time : systemTime_) {
+    rules_.watchdog = service_.WatchdogPeriod();
+}
+
+void Driver::Listen(CycleListener& listener) {
+    frontThread_.Assume();
+    listeners_.push_back(&listener);
+}
 
 void Driver::Start() {
-    const Clock::time_point now = Clock::now();
-    memory_ = Next(rules_, memory_, {RunEvent::Kind::Started}, now).memory;
-    state_.next = WallTime(memory_.due);
-    nextBeat_ = now;
-    inFlight_ = Job::Configuring;
-    progressAt_ = now;
-    Publish();
-    const bool started = worker_.Run([this]() noexcept -> Worker::Done {
+    frontThread_.Assume();
+    Tell(RunEvent::Kind::Started);
+}
+
+void Driver::Wake() {
+    frontThread_.Assume();
+    Tell(RunEvent::Kind::Tick);
+}
+
+void Driver::Stop(StopBy by) {
+    frontThread_.Assume();
+    RunEvent event{RunEvent::Kind::StopAsked};
+    event.signalled = by == StopBy::Signal;
+    Tell(std::move(event));
+}
+
+const SyncState& Driver::State() const {
+    frontThread_.Assume();
+    return state_;
+}
+
+bool Driver::InFlight() const {
+    frontThread_.Assume();
+    return memory_.running != Job::None;
+}
+
+void Driver::Tell(RunEvent event) {
+    const RunClock::time_point now = time_.Now();
+    event.progress = progress_.Count();
+    RunDecision decision = Decide(rules_, memory_, event, now);
+    memory_ = std::move(decision.memory);
+    Apply(decision.action, now);
+}
+
+void Driver::Apply(const RunAction& action, RunClock::time_point now) {
+    bool changed = false;
+    if (action.ended) {
+        Record(state_, *action.ended, memory_.standby, time_.WallNow(),
+               std::chrono::duration_cast<std::chrono::milliseconds>(now - startedAt_));
+        changed = true;
+    }
+    if (action.start == RunAction::Start::Cycle) {
+        startedAt_ = now;
+        state_.phase = SyncState::Phase::Running;
+        state_.step.clear();
+        changed = true;
+    }
+    if (action.closing != state_.closing) {
+        state_.closing = action.closing;
+        changed = true;
+    }
+    const bool waiting = memory_.running != Job::Cycle && !memory_.ending;
+    const auto due = waiting ? std::optional(memory_.due) : std::nullopt;
+    if (due != shownDue_) {
+        shownDue_ = due;
+        state_.next = due ? std::optional(WallTime(*due)) : std::nullopt;
+        changed = true;
+    }
+    if (changed)
+        Publish();
+    for (const std::string& text : action.shown)
+        front_.ShowError(text);
+    if (action.ended) {
+        if (action.standbyBegan) {
+            for (CycleListener* listener : listeners_)
+                listener->StandbyBegan(action.ended->outcome.lease.who);
+        }
+        for (CycleListener* listener : listeners_)
+            listener->CycleEnded(*action.ended);
+    }
+    if (action.configured) {
+        front_.Configured();
+        // The service manager hears from the first cycle on, after this.
+        service_.Ready();
+    }
+    if (action.beat)
+        service_.Beat();
+    if (action.stopping)
+        service_.Stopping();
+    switch (action.leave) {
+        case RunAction::Leave::End:
+            front_.End(memory_.status);
+            return;
+        case RunAction::Leave::Abandon:
+            front_.Abandon(memory_.status);
+            return;
+        case RunAction::Leave::No:
+            break;
+    }
+    if (action.start == RunAction::Start::Configuration)
+        StartConfiguration();
+    else if (action.start == RunAction::Start::Cycle)
+        StartCycle(action.failOver);
+    if (action.wakeAt)
+        front_.WakeAt(*action.wakeAt);
+}
+
+void Driver::StartConfiguration() {
+    worker_.Run([this]() noexcept -> Worker::Done {
         std::optional<std::string> failure;
         try {
-            runner_.Configure();
+            runner_.Configure(progress_);
         } catch (...) {
             failure = Escaped(std::current_exception());
         }
-        return [this, failure] { front_.Post([this, failure] { ConfigurationEnded(failure); }); };
+        return [this, failure] {
+            front_.Post([this, failure] {
+                frontThread_.Assume();
+                RunEvent event{RunEvent::Kind::Configured};
+                event.failure = failure;
+                Tell(std::move(event));
+            });
+        };
     });
-    if (!started)
-        front_.Post([this] { ConfigurationEnded(kRefused); });
-    Arrange();
 }
 
-void Driver::StartCycle(Clock::time_point now) {
-    inFlight_ = Job::Cycle;
-    startedAt_ = now;
-    progressAt_ = now;
-    state_.phase = SyncState::Phase::Running;
-    state_.step.clear();
-    state_.next.reset();
-    Publish();
-    const bool failOver = std::exchange(failOver_, false);
-    const bool started = worker_.Run([this, failOver]() noexcept -> Worker::Done {
+void Driver::StartCycle(bool failOver) {
+    worker_.Run([this, failOver]() noexcept -> Worker::Done {
         const Cycle::Progress progress{
             [this](CycleStep step) {
-                progress_.fetch_add(1, std::memory_order_relaxed);
-                front_.Post([this, step] { StepBegan(step); });
+                progress_.Moved();
+                front_.Post([this, step] {
+                    frontThread_.Assume();
+                    StepBegan(step);
+                });
             },
-            [this] { progress_.fetch_add(1, std::memory_order_relaxed); },
+            [this] { progress_.Moved(); },
         };
         CycleOutcome outcome;
         try {
@@ -90,148 +185,21 @@ void Driver::StartCycle(Clock::time_point now) {
             outcome = Failed(Escaped(std::current_exception()));
         }
         return [this, outcome = std::move(outcome)] {
-            front_.Post([this, outcome] { CycleEnded(outcome); });
+            front_.Post([this, outcome] {
+                frontThread_.Assume();
+                RunEvent event{RunEvent::Kind::CycleEnded};
+                event.outcome = outcome;
+                Tell(std::move(event));
+            });
         };
     });
-    if (!started)
-        front_.Post([this] { CycleEnded(Failed(kRefused)); });
-}
-
-void Driver::Wake() {
-    if (ended_)
-        return;
-    const Clock::time_point now = Clock::now();
-    const unsigned long progress = progress_.load(std::memory_order_relaxed);
-    if (progress != progressSeen_) {
-        progressSeen_ = progress;
-        progressAt_ = now;
-    }
-    if (InFlight() && rules_.stuckAfter.count() > 0 && now - progressAt_ >= rules_.stuckAfter) {
-        Heard({RunEvent::Kind::Stuck});
-        if (ended_)
-            return;
-    }
-    if (InFlight() && graceEnds_ && now >= *graceEnds_) {
-        ended_ = true;
-        front_.Abandon(memory_.status);
-        return;
-    }
-    const auto period = service_.BeatPeriod();
-    if (period.count() > 0 && now >= nextBeat_) {
-        if (Healthy(now))
-            service_.Beat();
-        beatProgress_ = progress;
-        nextBeat_ = now + period;
-    }
-    if (!InFlight() && configured_ && !memory_.ending && now >= memory_.due)
-        StartCycle(now);
-    Arrange();
-}
-
-// A beat says that cycles happen: none runs and the next one is scheduled, or the running one
-// got on lately (within the deadlines of its calls, when all have one).
-bool Driver::Healthy(Clock::time_point now) const {
-    // The service manager hears from the configuration step's end on.
-    if (!configured_)
-        return false;
-    if (!InFlight())
-        return true;
-    if (rules_.stuckAfter.count() > 0)
-        return now - progressAt_ < rules_.stuckAfter;
-    return progress_.load(std::memory_order_relaxed) != beatProgress_;
-}
-
-void Driver::Stop(StopBy by) {
-    if (ended_)
-        return;
-    RunEvent event{RunEvent::Kind::StopAsked};
-    event.signalled = by == StopBy::Signal;
-    Heard(event);
-    Arrange();
-}
-
-void Driver::ConfigurationEnded(std::optional<std::string> failure) {
-    inFlight_ = Job::None;
-    configured_ = true;
-    RunEvent event{RunEvent::Kind::Configured};
-    event.failure = std::move(failure);
-    Heard(event);
-    if (ended_)
-        return;
-    front_.Configured();
-    // The service manager hears from the first cycle on, after this.
-    service_.Ready();
-    Arrange();
 }
 
 void Driver::StepBegan(CycleStep step) {
-    if (inFlight_ != Job::Cycle)
+    if (memory_.running != Job::Cycle)
         return;
     state_.step = std::string(StepText(step));
     Publish();
-}
-
-void Driver::CycleEnded(CycleOutcome outcome) {
-    const Clock::time_point now = Clock::now();
-    inFlight_ = Job::None;
-    RunEvent event{RunEvent::Kind::CycleEnded};
-    event.outcome = std::move(outcome);
-    const RunDecision decision = Next(rules_, memory_, event, now);
-    memory_ = decision.memory;
-    const RunStep& step = decision.step;
-    failOver_ = step.next.failOver;
-
-    const CycleEnd end{event.outcome, step.next,
-                       std::chrono::duration_cast<std::chrono::milliseconds>(memory_.due - now)};
-    Record(state_, end, memory_.standby, WallClock::now(),
-           std::chrono::duration_cast<std::chrono::milliseconds>(now - startedAt_));
-    state_.next = memory_.ending ? std::nullopt : std::optional(WallTime(memory_.due));
-    Publish();
-    if (step.error)
-        front_.ShowError(*step.error);
-    if (step.standbyBegan) {
-        for (CycleListener* listener : listeners_)
-            listener->StandbyBegan(event.outcome.lease.who);
-    }
-    for (CycleListener* listener : listeners_)
-        listener->CycleEnded(end);
-    // A cycle ended: the program is alive.
-    if (service_.BeatPeriod().count() > 0)
-        service_.Beat();
-    Act(step);
-    Arrange();
-}
-
-// Acts on a decision that did not come from a cycle's end.
-void Driver::Heard(const RunEvent& event) {
-    const RunDecision decision = Next(rules_, memory_, event, Clock::now());
-    memory_ = decision.memory;
-    if (decision.step.error)
-        front_.ShowError(*decision.step.error);
-    if (memory_.ending && InFlight() && !state_.closing) {
-        state_.closing = true;
-        Publish();
-    }
-    Act(decision.step);
-}
-
-void Driver::Act(const RunStep& step) {
-    if (step.abandonAt) {
-        graceEnds_ = graceEnds_ ? std::min(*graceEnds_, *step.abandonAt) : *step.abandonAt;
-    }
-    if (!step.end)
-        return;
-    if (!stopping_) {
-        stopping_ = true;
-        service_.Stopping();
-    }
-    if (!InFlight()) {
-        ended_ = true;
-        front_.End(memory_.status);
-    } else if (graceEnds_ && Clock::now() >= *graceEnds_) {
-        ended_ = true;
-        front_.Abandon(memory_.status);
-    }
 }
 
 void Driver::Publish() {
@@ -241,29 +209,14 @@ void Driver::Publish() {
     // Steps of a running cycle change the window, not the line a service manager shows, which
     // hears from the configuration step's end on.
     std::string status = StatusLine(state_);
-    if (configured_ && status != status_) {
+    if (memory_.configured && status != status_) {
         status_ = std::move(status);
         service_.Status(status_);
     }
 }
 
-// Asks the front end to wake when something is next due: a cycle, a beat, the end of a stop's
-// grace, or the moment a running cycle counts as stuck.
-void Driver::Arrange() {
-    if (ended_)
-        return;
-    std::optional<Clock::time_point> at;
-    const auto earliest = [&at](Clock::time_point t) { at = at ? std::min(*at, t) : t; };
-    if (!InFlight() && configured_ && !memory_.ending)
-        earliest(memory_.due);
-    if (service_.BeatPeriod().count() > 0)
-        earliest(nextBeat_);
-    if (InFlight() && rules_.stuckAfter.count() > 0)
-        earliest(progressAt_ + rules_.stuckAfter);
-    if (InFlight() && graceEnds_)
-        earliest(*graceEnds_);
-    if (at)
-        front_.WakeAt(*at);
+WallClock::time_point Driver::WallTime(RunClock::time_point at) const {
+    return time_.WallNow() + std::chrono::duration_cast<WallClock::duration>(at - time_.Now());
 }
 
 }  // namespace zv::app

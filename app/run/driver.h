@@ -1,7 +1,5 @@
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +8,10 @@
 #include "app/run/front_end.h"
 #include "app/run/run_policy.h"
 #include "app/run/sync_state.h"
+#include "app/run/time_source.h"
 #include "app/run/worker.h"
+#include "platform/mutex.h"
+#include "platform/progress_sink.h"
 #include "sync/cycle_step.h"
 
 namespace zv::app {
@@ -24,19 +25,23 @@ enum class StopBy {
     Signal,  // a stop signal or a service's stop: after the running cycle, or after kStopGrace
 };
 
-// The one owner of the cycle in flight. It alone records it, starts it on the worker and hears
-// its end, however it ended; the policy decides from each end what follows. The front end wakes
-// it and shows what it says. Everything here runs on the front end's thread, except the
-// worker's jobs, which touch only the runner and `progress_`.
+// The one owner of the job in flight: it starts the configuration step and each cycle on the
+// worker and hears their ends, however they ended. It tells the policy what happened and what
+// time it is, and does what the policy says, all through one path. The front end wakes it and
+// shows what it says. Everything here runs on the front end's thread, except the worker's jobs,
+// which touch only the runner, the front end's Post and the progress count.
 class Driver {
   public:
-    Driver(CycleRunner& runner, FrontEnd& front, ServiceStatus& service, RunRules rules);
+    // `time`: the clocks it reads; the system's when none.
+    Driver(CycleRunner& runner, FrontEnd& front, ServiceStatus& service, RunRules rules,
+           const TimeSource* time = nullptr);
     Driver(const Driver&) = delete;
     Driver& operator=(const Driver&) = delete;
 
-    // Hears every cycle's end and every change of state from here on.
-    void Listen(CycleListener& listener) { listeners_.push_back(&listener); }
+    // The calls below come on the front end's thread.
 
+    // Hears every cycle's end and every change of state from here on.
+    void Listen(CycleListener& listener);
     // The interval counts from here; the configuration step runs on the worker.
     void Start();
     // The time the front end was asked to wake at has come (an early call does no harm).
@@ -44,46 +49,38 @@ class Driver {
     // Ask to stop; the front end hears End (or Abandon) once nothing runs.
     void Stop(StopBy by);
 
-    const SyncState& State() const { return state_; }
-    bool InFlight() const { return inFlight_ != Job::None; }
+    const SyncState& State() const;
+    bool InFlight() const;
 
   private:
-    enum class Job { None, Configuring, Cycle };
+    // Tells the policy and does what it says: the one path every happening takes.
+    void Tell(RunEvent event) ZV_REQUIRES(frontThread_);
+    void Apply(const RunAction& action, RunClock::time_point now) ZV_REQUIRES(frontThread_);
+    void StartConfiguration() ZV_REQUIRES(frontThread_);
+    void StartCycle(bool failOver) ZV_REQUIRES(frontThread_);
+    void StepBegan(CycleStep step) ZV_REQUIRES(frontThread_);
+    void Publish() ZV_REQUIRES(frontThread_);
+    WallClock::time_point WallTime(RunClock::time_point at) const;
 
-    void StartCycle(FrontEnd::Clock::time_point now);
-    void Heard(const RunEvent& event);
-    void Act(const RunStep& step);
-    void ConfigurationEnded(std::optional<std::string> failure);
-    void CycleEnded(CycleOutcome outcome);
-    void StepBegan(CycleStep step);
-    void Publish();
-    void Arrange();
-    bool Healthy(FrontEnd::Clock::time_point now) const;
-
+    // The front end's thread: its loop calls in, and the worker's ends are posted to it.
+    ThreadRole frontThread_;
     CycleRunner& runner_;
     FrontEnd& front_;
     ServiceStatus& service_;
-    const RunRules rules_;
-    std::vector<CycleListener*> listeners_;
+    RunRules rules_;
+    SystemTime systemTime_;
+    const TimeSource& time_;
 
-    // The front end's thread only.
-    RunMemory memory_;
-    SyncState state_;
-    std::string status_;  // the service manager's last status line
-    Job inFlight_ = Job::None;
-    bool configured_ = false;  // the configuration step ended, however
-    bool failOver_ = false;    // the next cycle starts on the next host
-    bool stopping_ = false;    // the service manager heard that the program stops
-    bool ended_ = false;       // End or Abandon was called
-    FrontEnd::Clock::time_point startedAt_{};
-    std::optional<FrontEnd::Clock::time_point> graceEnds_;  // a running job is left behind then
-    FrontEnd::Clock::time_point nextBeat_{};
-    FrontEnd::Clock::time_point progressAt_{};  // when `progress_` was last seen to move
-    unsigned long progressSeen_ = 0;
-    unsigned long beatProgress_ = 0;  // `progress_` at the last beat
+    std::vector<CycleListener*> listeners_ ZV_GUARDED_BY(frontThread_);
+    RunMemory memory_ ZV_GUARDED_BY(frontThread_);
+    SyncState state_ ZV_GUARDED_BY(frontThread_);
+    std::string status_ ZV_GUARDED_BY(frontThread_);  // the service manager's last status line
+    RunClock::time_point startedAt_ ZV_GUARDED_BY(frontThread_) = {};  // of the running cycle
+    // The due time that SyncState::next shows; none while a cycle runs or the program ends.
+    std::optional<RunClock::time_point> shownDue_ ZV_GUARDED_BY(frontThread_);
 
-    // Written by the worker's job, read on the front end's thread.
-    std::atomic<unsigned long> progress_{0};
+    // Counted by the worker's calls, read on the front end's thread.
+    ProgressSink progress_;
 
     // Last: joined before anything its jobs use goes.
     Worker worker_;

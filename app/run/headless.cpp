@@ -7,10 +7,10 @@
 #include <mutex>
 #include <optional>
 
+#include "app/run/cycle_reporter.h"
 #include "app/run/driver.h"
 #include "app/run/front_end.h"
 #include "app/run/notifier_status.h"
-#include "app/run/run_control.h"
 #include "app/run/synchroniser.h"
 #include "app/setup/error_text.h"
 #include "app/setup/options.h"
@@ -34,7 +34,7 @@ class HeadlessLoop : public FrontEnd {
             std::lock_guard lock(mutex_);
             posted_.push_back(std::move(f));
         }
-        stopSignals_.Wake();
+        stopSignals_.EndWait();
     }
     void WakeAt(Clock::time_point at) override { wakeAt_ = at; }
     void Show(const SyncState& /*state*/) override {}
@@ -81,7 +81,7 @@ class HeadlessLoop : public FrontEnd {
 int RunHeadless(const Options& options, const CodePage& ansi, const std::string& title,
                 TerminationSignals& stopSignals) {
     const auto warn = [&title](const std::string& text) { WriteWarning(title, text); };
-    RunControl control(title, options.verbose);
+    CycleReporter control(title, options.verbose);
     if (!options.metricsFile.empty()) {
         control.WriteMetrics(
             std::make_unique<MetricsFile>(options.metricsFile, ConfigPath(options.settings), warn));

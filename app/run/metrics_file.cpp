@@ -25,9 +25,9 @@ void MetricsFile::CycleEnded(const CycleEnd& end, const SyncState& state) {
     ++metrics_.cycles;
     metrics_.lastCycleEnd = Seconds(std::chrono::system_clock::now());
     const CycleReport& report = end.outcome.report;
-    if (end.Is(NextStep::Ending::Failed)) {
+    if (end.Is(CycleEnding::Failed)) {
         ++metrics_.failed;
-    } else if (end.Is(NextStep::Ending::RolledBack)) {
+    } else if (end.Is(CycleEnding::RolledBack)) {
         // What it read and how long it took still count; what it wrote was taken back.
         metrics_.pendingLines = report.lines;
         metrics_.pendingHeaders = report.headers;

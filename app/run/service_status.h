@@ -10,8 +10,9 @@ namespace zv::app {
 class ServiceStatus {
   public:
     virtual ~ServiceStatus() = default;
-    // How often to beat; zero when no watchdog listens.
-    virtual std::chrono::milliseconds BeatPeriod() const = 0;
+    // The period of the watchdog that the manager asked for; zero when none listens. The run's
+    // policy says when to beat.
+    virtual std::chrono::microseconds WatchdogPeriod() const = 0;
     virtual void Ready() = 0;
     virtual void Status(const std::string& line) = 0;
     virtual void Stopping() = 0;

@@ -21,10 +21,10 @@ long long RowsAdded(const CycleReport& report) {
 
 void Record(SyncState& state, const CycleEnd& end, bool standby, WallClock::time_point at,
             std::chrono::milliseconds took) {
-    using Ending = NextStep::Ending;
+    using Ending = CycleEnding;
     const CycleReport& report = end.outcome.report;
     state.step.clear();
-    switch (end.next.ending) {
+    switch (end.ending) {
         case Ending::Failed:
             state.phase = SyncState::Phase::Retrying;
             state.error = ErrorBoxText(end.outcome.failure ? end.outcome.failure->message : "");

@@ -2,8 +2,9 @@
 
 #include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
+
+#include "platform/mutex.h"
 
 namespace zv::app {
 
@@ -22,17 +23,18 @@ class Worker {
     using Done = std::function<void()>;
     using Job = std::function<Done()>;
 
-    // Starts `job`; refused (false) while another runs.
-    bool Run(Job job);
+    // Starts `job`. Only once the last job's Done has begun: a second job while one runs is a
+    // fault of the program, and ends it.
+    void Run(Job job) ZV_EXCLUDES(mutex_);
 
   private:
-    void Loop();
+    void Loop() ZV_EXCLUDES(mutex_);
 
-    std::mutex mutex_;
+    Mutex mutex_;
     std::condition_variable changed_;
-    Job job_;            // guarded by mutex_
-    bool busy_ = false;  // guarded by mutex_: from Run until the job has returned
-    bool quit_ = false;  // guarded by mutex_
+    Job job_ ZV_GUARDED_BY(mutex_);
+    bool busy_ ZV_GUARDED_BY(mutex_) = false;  // from Run until the job has returned
+    bool quit_ ZV_GUARDED_BY(mutex_) = false;
     std::thread thread_;
 };
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/run/cycle_reporter.h"
 #include "app/run/driver.h"
 #include "app/run/notifier_status.h"
-#include "app/run/run_control.h"
 #include "app/run/synchroniser.h"
 #include "app/setup/application_title.h"
 #include "app/setup/error_text.h"
@@ -52,7 +52,7 @@ int Run(const Options& options, int showCommand) {
     const std::string title = Title();
     const auto warn = [&title](const std::string& text) { WriteWarning(title, text); };
     const Settings& settings = options.settings;
-    RunControl control(title, options.verbose);
+    CycleReporter control(title, options.verbose);
     if (!options.metricsFile.empty()) {
         control.WriteMetrics(
             std::make_unique<MetricsFile>(options.metricsFile, ConfigPath(settings), warn));

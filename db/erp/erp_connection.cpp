@@ -70,6 +70,7 @@ void ErpConnection::Open() {
             throw clean.WithLine(TimedOut(loginTimeout_, "login time-out"));
         throw clean;
     }
+    Moved(progress_);
     // A driver without it (psqlODBC) makes no call of the connection's own that waits for the
     // server: its catalog switch changes nothing.
     connection->ConnectionTimeout(commandTimeout_);
@@ -83,6 +84,7 @@ void ErpConnection::Open() {
             throw clean.WithLine(TimedOut(commandTimeout_, "time-out"));
         throw clean;
     }
+    Moved(progress_);
     connection_ = std::move(connection);
 }
 

@@ -6,6 +6,7 @@
 
 #include "db/erp/odbc_check.h"
 #include "db/erp/odbc_handles.h"
+#include "platform/progress_sink.h"
 
 namespace zv {
 
@@ -47,6 +48,10 @@ class ErpConnection {
     std::chrono::seconds LoginTimeout() const { return loginTimeout_; }
     std::chrono::seconds CommandTimeout() const { return commandTimeout_; }
 
+    // Hears every login, statement and fetch that came back; none: nobody listens.
+    void Progress(ProgressSink* progress) { progress_ = progress; }
+    ProgressSink* Progress() const { return progress_; }
+
     // A statement on the open connection, with the command time-out set.
     OdbcStatement NewStatement();
 
@@ -62,6 +67,7 @@ class ErpConnection {
     std::string connectionString_;
     std::chrono::seconds loginTimeout_;
     std::chrono::seconds commandTimeout_;
+    ProgressSink* progress_ = nullptr;
     std::unique_ptr<OdbcEnvironment> environment_;
     std::unique_ptr<OdbcConnection> connection_;
 };

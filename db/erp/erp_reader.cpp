@@ -138,6 +138,7 @@ class Reader {
         statement_.reset();
         statement_.emplace(connection_.NewStatement());
         statement_->ExecDirect(query_.sql);
+        Moved(connection_.Progress());
     }
 
     void Give() {
@@ -155,6 +156,7 @@ class Reader {
     bool ReadBlocks() {
         RowBlock block(statement_->Get(), read_);
         while (block.Fetch()) {
+            Moved(connection_.Progress());
             for (std::size_t r = 0; r < block.Fetched(); ++r) {
                 if (!block.Present(r))
                     continue;
@@ -171,6 +173,7 @@ class Reader {
     void ReadByRow() {
         const SQLHSTMT statement = statement_->Get();
         while (CheckFetch(SQLFetch(statement), statement)) {
+            Moved(connection_.Progress());
             for (std::size_t c = 0; c < read_.size(); ++c)
                 CellByItself(statement, read_[c], cells_[c]);
             Give();

@@ -27,16 +27,16 @@ WriterLock& InstanceLock::Chosen() {
     return *lock_;
 }
 
-InstanceLock::State InstanceLock::Take() {
+InstanceLock::State InstanceLock::Try() {
     const bool earlier = connection_.Connected();
     try {
-        return Chosen().Take();
+        return Chosen().Try();
     } catch (const Error& e) {
         if (!earlier || !e.LinkLost())
             throw;
     }
     connection_.Failover();
-    return Chosen().Take();
+    return Chosen().Try();
 }
 
 InstanceLock::State InstanceLock::Claim() {

@@ -29,7 +29,7 @@ class InstanceLock {
     // Before the cycle's transaction, never waiting. Being the first statement of a cycle on
     // the connection it also tries the link: a session whose server went away since the last
     // cycle is dropped, and the next host tried once.
-    State Take();
+    State Try();
     // The first statement inside the cycle's transaction; throws with what to do when a lease
     // table is missing or may not be written.
     State Claim();

@@ -90,7 +90,7 @@ Lease::~Lease() {
     }
 }
 
-Lease::State Lease::Take() {
+Lease::State Lease::Try() {
     MysqlSession& session = connection_.Session();
     session.Execute("SELECT 1");
     session.StoreResult();

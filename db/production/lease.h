@@ -37,8 +37,8 @@ class Lease final : public WriterLock {
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
 
-    // Only tries the link, as the named lock does; Claim decides.
-    State Take() override;
+    // Only tries the link; Claim decides.
+    State Try() override;
     // Takes or renews the lease unless another synchroniser holds it and it has not expired.
     // Throws with what to do when the lease table is missing or may not be written.
     State Claim() override;

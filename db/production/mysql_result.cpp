@@ -2,7 +2,8 @@
 
 namespace zv {
 
-MysqlResult::MysqlResult(const MysqlApi& api, MYSQL_RES* result) : api_(api), result_(result) {
+MysqlResult::MysqlResult(const MysqlApi& api, MYSQL_RES* result, ProgressSink* progress)
+    : api_(api), result_(result), progress_(progress) {
     Next();
 }
 
@@ -18,6 +19,7 @@ void MysqlResult::Next() {
     fetchStart_ = std::chrono::steady_clock::now();
     row_ = api_.fetch_row(result_);
     lengths_ = row_ ? api_.fetch_lengths(result_) : nullptr;
+    Moved(progress_);
 }
 
 std::optional<std::string_view> MysqlResult::Cell(std::size_t column) const {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "db/production/client_library.h"
+#include "platform/progress_sink.h"
 
 namespace zv {
 
@@ -17,8 +18,8 @@ namespace zv {
 // goes; a streamed result reads what the server still sends first.
 class MysqlResult {
   public:
-    // Stands on the first row.
-    MysqlResult(const MysqlApi& api, MYSQL_RES* result);
+    // Stands on the first row. A streamed result tells `progress` of every row fetched.
+    MysqlResult(const MysqlApi& api, MYSQL_RES* result, ProgressSink* progress = nullptr);
     ~MysqlResult();
     MysqlResult(const MysqlResult&) = delete;
     MysqlResult& operator=(const MysqlResult&) = delete;
@@ -36,6 +37,7 @@ class MysqlResult {
   private:
     const MysqlApi& api_;
     MYSQL_RES* result_;
+    ProgressSink* progress_;
     std::chrono::steady_clock::time_point fetchStart_;
     MYSQL_ROW row_ = nullptr;
     unsigned long* lengths_ = nullptr;

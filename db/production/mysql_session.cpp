@@ -33,7 +33,8 @@ MysqlSession::MysqlSession(const MysqlApi& api, const Settings& settings)
       mysql_(api.init(nullptr), Close{api.close}),
       server_(ServerName(settings.host, settings.port)),
       connectTimeout_(settings.connectTimeout),
-      readTimeout_(settings.readTimeout) {
+      readTimeout_(settings.readTimeout),
+      progress_(settings.progress) {
     if (mysql_ == nullptr)
         throw Error("Cannot connect to SQL server");
     SetTimeouts(settings);
@@ -49,11 +50,13 @@ MysqlSession::MysqlSession(const MysqlApi& api, const Settings& settings)
             throw Error("Cannot connect to SQL server");
         throw failure;
     }
+    Moved(progress_);
     // mysql_set_character_set sends SET NAMES and keeps the client's escaping in step.
     start = Clock::now();
     if (!IsUtf8(api_.character_set_name(mysql_.get())) &&
         api_.set_character_set(mysql_.get(), "utf8") != 0)
         Raise(start);
+    Moved(progress_);
     if (settings.tls)
         CheckTls(api_, mysql_.get(), *settings.tls);
 }
@@ -112,6 +115,7 @@ void MysqlSession::Execute(std::string_view sql) {
     const auto start = Clock::now();
     if (api_.real_query(mysql_.get(), sql.data(), sql.size()) != 0)
         Raise(start);
+    Moved(progress_);
 }
 
 bool MysqlSession::HasResult() const {
@@ -125,6 +129,7 @@ std::unique_ptr<MysqlResult> MysqlSession::StoreResult() {
     MYSQL_RES* result = api_.store_result(mysql_.get());
     if (result == nullptr)
         Raise(start);
+    Moved(progress_);
     return std::make_unique<MysqlResult>(api_, result);
 }
 
@@ -135,7 +140,8 @@ std::unique_ptr<MysqlResult> MysqlSession::UseResult() {
     MYSQL_RES* result = api_.use_result(mysql_.get());
     if (result == nullptr)
         Raise(start);
-    auto rows = std::make_unique<MysqlResult>(api_, result);
+    Moved(progress_);
+    auto rows = std::make_unique<MysqlResult>(api_, result, progress_);
     CheckFetch(*rows);
     return rows;
 }

@@ -14,6 +14,7 @@
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_tls.h"
 #include "db/production/sql_error.h"
+#include "platform/progress_sink.h"
 
 namespace zv {
 
@@ -33,6 +34,7 @@ class MysqlSession {
         // later wait for the server, each on its own (Connector/C 3.3 does not retry).
         std::chrono::seconds connectTimeout{0};
         std::chrono::seconds readTimeout{0};
+        ProgressSink* progress = nullptr;  // hears every call that came back, rows included
     };
 
     // Connects and selects the "utf8" character set; throws zv::SqlError with the client's
@@ -82,6 +84,7 @@ class MysqlSession {
     std::string server_;  // "host:port", for messages
     std::chrono::seconds connectTimeout_;
     std::chrono::seconds readTimeout_;
+    ProgressSink* progress_;
 };
 
 // "host:port" as messages name a server: an IPv6 address in brackets, the client library's

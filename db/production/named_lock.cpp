@@ -19,7 +19,7 @@ std::string HolderText(std::optional<long long> connection) {
 NamedLock::NamedLock(ProductionConnection& connection, std::string name)
     : connection_(connection), name_(std::move(name)) {}
 
-NamedLock::State NamedLock::Take() {
+NamedLock::State NamedLock::Try() {
     MysqlSession& session = connection_.Session();
     const std::string name = session.Quoted(name_);
     // Asking again for a lock the session holds would stack a further hold on it.

@@ -16,8 +16,8 @@ class NamedLock final : public WriterLock {
     NamedLock(ProductionConnection& connection, std::string name);
 
     // Takes the lock unless this session holds it already, never waiting for it.
-    State Take() override;
-    // Held since Take: nothing to do inside the transaction.
+    State Try() override;
+    // Held since Try: nothing to do inside the transaction.
     State Claim() override { return State{true, {}}; }
     void Renew() override {}
     State Recheck() override { return State{true, {}}; }

@@ -115,6 +115,8 @@ void ProductionConnection::Open() {
         try {
             session = SessionAt(endpoints_[at], cluster);
         } catch (const Error&) {
+            // A host that did not answer is a step on the way, not a wait.
+            Moved(progress_);
             if (i + 1 >= count)
                 throw;
             continue;
@@ -147,6 +149,7 @@ std::unique_ptr<MysqlSession> ProductionConnection::SessionAt(const Endpoint& en
                                     endpoint.port, tls_,  libraryLocation_};
     settings.connectTimeout = timeouts_.connect;
     settings.readTimeout = timeouts_.readWrite;
+    settings.progress = progress_;
     auto session = std::make_unique<MysqlSession>(library_->Api(), settings);
     // A node that is not yet part of the cluster's primary component refuses statements.
     cluster = Shown(*session, "SHOW VARIABLES LIKE 'wsrep_on'") == "ON";

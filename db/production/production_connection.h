@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/production/tls_settings.h"
+#include "platform/progress_sink.h"
 
 namespace zv {
 
@@ -59,7 +60,9 @@ class ProductionConnection {
     const std::optional<MysqlTls>& Tls() const { return tls_; }
     // Taken by the next connect.
     void Timeouts(ProductionTimeouts timeouts) { timeouts_ = timeouts; }
-    const ProductionTimeouts& Timeouts() const { return timeouts_; }
+    // Hears every host tried and every call of the sessions from the next connect on; none:
+    // nobody listens.
+    void Progress(ProgressSink* progress) { progress_ = progress; }
     const std::string& Hosts() const { return hosts_; }
     const std::string& User() const { return user_; }
     unsigned Port() const { return port_; }
@@ -122,6 +125,7 @@ class ProductionConnection {
     std::string password_;
     std::optional<MysqlTls> tls_;
     ProductionTimeouts timeouts_;
+    ProgressSink* progress_ = nullptr;
     std::unique_ptr<ClientLibrary> library_;
     std::unique_ptr<MysqlSession> session_;
     RowBatch batch_;

@@ -21,7 +21,7 @@ struct LockProbe {
 };
 
 // Makes one synchroniser at a time write to a production database; any other stands by. A cycle
-// calls Take before its transaction, Claim as the transaction's first statement and Renew as its
+// calls Try before its transaction, Claim as the transaction's first statement and Renew as its
 // last before the commit; after the cluster rolled it back for another transaction, Recheck.
 class WriterLock {
   public:
@@ -29,9 +29,10 @@ class WriterLock {
 
     virtual ~WriterLock() = default;
 
-    // Before the cycle's transaction; being a cycle's first statement on the connection, it
-    // also tries the link.
-    virtual State Take() = 0;
+    // Before the cycle's transaction, never waiting: a named lock is taken here when free, a
+    // lease is decided by Claim. Being a cycle's first statement on the connection, it also
+    // tries the link.
+    virtual State Try() = 0;
     // Inside the cycle's transaction, its first statement.
     virtual State Claim() = 0;
     // Inside the cycle's transaction, its last statement before the commit.

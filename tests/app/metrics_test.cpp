@@ -33,10 +33,10 @@ CycleReport Report() {
     return r;
 }
 
-CycleEnd Ended(NextStep::Ending ending) {
+CycleEnd Ended(CycleEnding ending) {
     CycleEnd end;
     end.outcome.report = Report();
-    end.next.ending = ending;
+    end.ending = ending;
     return end;
 }
 
@@ -150,9 +150,9 @@ TEST(MetricsFile, CountsEveryCycleAndTellsAFileItCannotWriteOnceAStreak) {
 
     SyncState state;
     state.last = SyncState::LastCycle{WallClock::from_time_t(1777896005), Report()};
-    file.CycleEnded(Ended(NextStep::Ending::Written), state);
+    file.CycleEnded(Ended(CycleEnding::Written), state);
     state.phase = SyncState::Phase::Retrying;
-    file.CycleEnded(Ended(NextStep::Ending::Failed), state);
+    file.CycleEnded(Ended(CycleEnding::Failed), state);
     text = ReadFile(dir / "z.prom");
     EXPECT_EQ(Sample(text, "zovudevoziz_cycles_total"), "2");
     EXPECT_EQ(Sample(text, "zovudevoziz_cycles_failed_total"), "1");
@@ -168,12 +168,12 @@ TEST(MetricsFile, CountsEveryCycleAndTellsAFileItCannotWriteOnceAStreak) {
     std::filesystem::remove(dir / "z.prom");
     std::filesystem::create_directories(dir / "z.prom" / "in-the-way");
     state.phase = SyncState::Phase::Standby;
-    file.CycleEnded(Ended(NextStep::Ending::Standby), state);
-    file.CycleEnded(Ended(NextStep::Ending::Standby), state);
+    file.CycleEnded(Ended(CycleEnding::Standby), state);
+    file.CycleEnded(Ended(CycleEnding::Standby), state);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "cannot write " + (dir / "z.prom").string() + ": Is a directory");
     std::filesystem::remove_all(dir / "z.prom");
-    file.CycleEnded(Ended(NextStep::Ending::Standby), state);
+    file.CycleEnded(Ended(CycleEnding::Standby), state);
     EXPECT_EQ(Sample(ReadFile(dir / "z.prom"), "zovudevoziz_standby"), "1");
     EXPECT_EQ(Sample(ReadFile(dir / "z.prom"), "zovudevoziz_cycles_total"), "5");
     std::filesystem::create_directories(dir / "elsewhere");
@@ -189,7 +189,7 @@ TEST(MetricsFile, ARolledBackCycleCountsWhatItReadAndNothingWritten) {
     zv::test::TempDir dir("zv-metrics");
     MetricsFile file((dir / "z.prom").string(), "c", [](const std::string&) {});
     SyncState state;
-    file.CycleEnded(Ended(NextStep::Ending::RolledBack), state);
+    file.CycleEnded(Ended(CycleEnding::RolledBack), state);
     std::string text = ReadFile(dir / "z.prom");
     EXPECT_EQ(Sample(text, "zovudevoziz_pending_lines"), "12");
     EXPECT_EQ(Sample(text, "zovudevoziz_pending_headers"), "4");
@@ -197,7 +197,7 @@ TEST(MetricsFile, ARolledBackCycleCountsWhatItReadAndNothingWritten) {
     EXPECT_EQ(Sample(text, "zovudevoziz_cycles_failed_total"), "0");
     EXPECT_EQ(text.find("operation=\"insert\"} 1"), std::string::npos) << text;
 
-    CycleEnd failed = Ended(NextStep::Ending::Failed);
+    CycleEnd failed = Ended(CycleEnding::Failed);
     failed.outcome.report = CycleReport{};
     file.CycleEnded(failed, state);
     text = ReadFile(dir / "z.prom");

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "app/run/run_control.h"
+#include "app/run/cycle_reporter.h"
 #include "app/run/sync_state.h"
 #include "app/setup/application_title.h"
 #include "app/setup/error_text.h"
@@ -76,16 +76,16 @@ TEST(ApplicationErrorText, NamesClassModuleAndAddress) {
     EXPECT_EQ(ApplicationErrorText("E", "m", 0, ""), "Exception E in module m at 00000000.\n\n");
 }
 
-CycleEnd Ended(const CycleReport& report, NextStep::Ending ending, int nextIn = 10000) {
+CycleEnd Ended(const CycleReport& report, CycleEnding ending, int nextIn = 10000) {
     CycleEnd end;
     end.outcome.report = report;
-    end.next.ending = ending;
+    end.ending = ending;
     end.nextIn = std::chrono::milliseconds(nextIn);
     return end;
 }
 
 TEST(CycleLine, SummarisesACycleOrItsFailure) {
-    using Ending = NextStep::Ending;
+    using Ending = CycleEnding;
     CycleReport summary;
     summary.lines = 12;
     summary.headers = 4;

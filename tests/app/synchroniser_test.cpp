@@ -1,5 +1,5 @@
-// The synchroniser without a schedule: its configuration step against the private servers, and
-// what it does with a cycle's outcome.
+// The synchroniser's configuration step against the private servers: what it opens, and what a
+// failure leaves done.
 #include "app/run/synchroniser.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +33,11 @@ class SynchroniserTest : public ::testing::Test {
         s.mysqlLibrary = DefaultLibraryLocation();
         return s;
     }
-    // Configures it as the start-up does: a failure is shown (recorded here) and the program
+    // Configures them as the start-up does: a failure is shown (recorded here) and the program
     // carries on.
-    void Configure(Synchroniser& synchroniser) {
+    void Configure(const Settings& settings, SiteLinks& links) {
         try {
-            synchroniser.Configure();
+            ConfigurationStep(settings, ansi, links, warn);
         } catch (const std::exception& e) {
             shown.push_back(e.what());
         }
@@ -50,15 +50,16 @@ class SynchroniserTest : public ::testing::Test {
     std::function<void(const std::string&)> warn = [](const std::string&) {};
 };
 
-TEST_F(SynchroniserTest, OwnsItsComponentsClosedUntilConfigured) {
-    Synchroniser synchroniser(SettingsFor((dir_ / "missing.ini").string()), ansi, warn);
-    EXPECT_FALSE(synchroniser.Production().Connected());
-    EXPECT_EQ(synchroniser.Production().Hosts(), "");
-    EXPECT_EQ(synchroniser.Production().Port(), 3306u);
-    EXPECT_FALSE(synchroniser.Erp().Connected());
-    Configure(synchroniser);
+TEST_F(SynchroniserTest, TheLinksStayClosedUntilConfigured) {
+    const Settings configured = SettingsFor((dir_ / "missing.ini").string());
+    SiteLinks links(configured);
+    EXPECT_FALSE(links.production.Connected());
+    EXPECT_EQ(links.production.Hosts(), "");
+    EXPECT_EQ(links.production.Port(), 3306u);
+    EXPECT_FALSE(links.erp.Connected());
+    Configure(configured, links);
     EXPECT_EQ(shown, std::vector<std::string>{"The specified file was not found"});
-    EXPECT_FALSE(synchroniser.Production().Connected());
+    EXPECT_FALSE(links.production.Connected());
 }
 
 // Against the private servers of scripts/servers.
@@ -80,17 +81,18 @@ class SynchroniserOnServersTest : public SynchroniserTest {
 TEST_F(SynchroniserOnServersTest, OpensTheProductionThenTheErpConnection) {
     Write(Lines(zv::test::ServerSetting("ZV_MYSQL_PASSWORD"),
                 zv::test::ServerSetting("ZV_ERP_CONNECTION")));
-    Synchroniser synchroniser(OnServers(), ansi, warn);
-    Configure(synchroniser);
+    const Settings configured = OnServers();
+    SiteLinks links(configured);
+    Configure(configured, links);
     EXPECT_EQ(shown, std::vector<std::string>{});
-    EXPECT_TRUE(synchroniser.Production().Connected());
-    EXPECT_EQ(synchroniser.Production().Hosts(), zv::test::ServerSetting("ZV_MYSQL_HOST"));
-    EXPECT_TRUE(synchroniser.Erp().Connected());
+    EXPECT_TRUE(links.production.Connected());
+    EXPECT_EQ(links.production.Hosts(), zv::test::ServerSetting("ZV_MYSQL_HOST"));
+    EXPECT_TRUE(links.erp.Connected());
 }
 
 // The session cipher of the synchroniser's production connection; empty without TLS.
-std::string Cipher(Synchroniser& synchroniser) {
-    MysqlSession& session = synchroniser.Production().Session();
+std::string Cipher(SiteLinks& links) {
+    MysqlSession& session = links.production.Session();
     session.Execute("show session status like 'Ssl_cipher'");
     const auto result = session.StoreResult();
     const auto cell = result && result->HasRow() ? result->Cell(1) : std::nullopt;
@@ -102,27 +104,28 @@ TEST_F(SynchroniserOnServersTest, TheProductionLinkTakesTlsWhenTheServerOffersIt
     Write(Lines(zv::test::ServerSetting("ZV_MYSQL_PASSWORD"),
                 zv::test::ServerSetting("ZV_ERP_CONNECTION")));
     {
-        Synchroniser synchroniser(OnServers(), ansi, warn);
-        Configure(synchroniser);
-        ASSERT_TRUE(synchroniser.Production().Connected());
-        EXPECT_NE(Cipher(synchroniser), "");
+        const Settings configured = OnServers();
+        SiteLinks links(configured);
+        Configure(configured, links);
+        ASSERT_TRUE(links.production.Connected());
+        EXPECT_NE(Cipher(links), "");
     }
     {
         Settings settings = OnServers();
         settings.mysqlTls = MysqlTlsMode::VerifyIdentity;
         settings.mysqlCa = zv::test::ServerSetting("ZV_MYSQL_CA");
-        Synchroniser synchroniser(settings, ansi, warn);
-        Configure(synchroniser);
-        ASSERT_TRUE(synchroniser.Production().Connected());
-        EXPECT_NE(Cipher(synchroniser), "");
+        SiteLinks links(settings);
+        Configure(settings, links);
+        ASSERT_TRUE(links.production.Connected());
+        EXPECT_NE(Cipher(links), "");
     }
     {
         Settings settings = OnServers();
         settings.mysqlTls = MysqlTlsMode::Disabled;
-        Synchroniser synchroniser(settings, ansi, warn);
-        Configure(synchroniser);
-        ASSERT_TRUE(synchroniser.Production().Connected());
-        EXPECT_EQ(Cipher(synchroniser), "");
+        SiteLinks links(settings);
+        Configure(settings, links);
+        ASSERT_TRUE(links.production.Connected());
+        EXPECT_EQ(Cipher(links), "");
     }
 }
 
@@ -158,24 +161,24 @@ TEST_F(SynchroniserOnServersTest, CredentialsTakeThePlaceOfLines3And5) {
         credentials.Write("manufab-password", zv::test::ServerSetting("ZV_MYSQL_PASSWORD") + "\n");
         credentials.Write("erp-connection", zv::test::ServerSetting("ZV_ERP_CONNECTION") + "\n");
         Write(Lines("wrong password", unreachableErp));
-        Synchroniser synchroniser(OnServers(), ansi, warn);
-        Configure(synchroniser);
+        const Settings configured = OnServers();
+        SiteLinks links(configured);
+        Configure(configured, links);
         EXPECT_EQ(shown, std::vector<std::string>{});
-        EXPECT_TRUE(synchroniser.Production().Connected());
-        EXPECT_TRUE(synchroniser.Erp().Connected());
-        EXPECT_EQ(synchroniser.Erp().ConnectionString(),
-                  zv::test::ServerSetting("ZV_ERP_CONNECTION"));
+        EXPECT_TRUE(links.production.Connected());
+        EXPECT_TRUE(links.erp.Connected());
+        EXPECT_EQ(links.erp.ConnectionString(), zv::test::ServerSetting("ZV_ERP_CONNECTION"));
     }
     {
         // Only the ERP connection given: the password comes from line 3.
         std::filesystem::remove(credentials / "manufab-password");
         Write(Lines("wrong password", unreachableErp));
-        Synchroniser synchroniser(OnServers(), ansi, warn);
-        Configure(synchroniser);
+        const Settings configured = OnServers();
+        SiteLinks links(configured);
+        Configure(configured, links);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_TRUE(shown[0].starts_with("SQL Error: Access denied")) << shown[0];
-        EXPECT_EQ(synchroniser.Erp().ConnectionString(),
-                  zv::test::ServerSetting("ZV_ERP_CONNECTION"));
+        EXPECT_EQ(links.erp.ConnectionString(), zv::test::ServerSetting("ZV_ERP_CONNECTION"));
     }
 }
 
@@ -183,11 +186,12 @@ TEST_F(SynchroniserOnServersTest, AMissingCredentialsDirectoryChangesNothing) {
     const CredentialsDirectory directory((dir_ / "no-credentials").string());
     Write(Lines(zv::test::ServerSetting("ZV_MYSQL_PASSWORD"),
                 zv::test::ServerSetting("ZV_ERP_CONNECTION")));
-    Synchroniser synchroniser(OnServers(), ansi, warn);
-    Configure(synchroniser);
+    const Settings configured = OnServers();
+    SiteLinks links(configured);
+    Configure(configured, links);
     EXPECT_EQ(shown, std::vector<std::string>{});
-    EXPECT_TRUE(synchroniser.Production().Connected());
-    EXPECT_TRUE(synchroniser.Erp().Connected());
+    EXPECT_TRUE(links.production.Connected());
+    EXPECT_TRUE(links.erp.Connected());
 }
 
 TEST_F(SynchroniserOnServersTest, AFailedStepLeavesTheStepsBeforeItDone) {
@@ -195,35 +199,36 @@ TEST_F(SynchroniserOnServersTest, AFailedStepLeavesTheStepsBeforeItDone) {
         // The ERP refuses: the production connection stays open.
         Write(Lines(zv::test::ServerSetting("ZV_MYSQL_PASSWORD"),
                     "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=none"));
-        Synchroniser synchroniser(OnServers(), ansi, warn);
-        Configure(synchroniser);
+        const Settings configured = OnServers();
+        SiteLinks links(configured);
+        Configure(configured, links);
         EXPECT_EQ(shown.size(), 1u);
-        EXPECT_TRUE(synchroniser.Production().Connected());
-        EXPECT_FALSE(synchroniser.Erp().Connected());
+        EXPECT_TRUE(links.production.Connected());
+        EXPECT_FALSE(links.erp.Connected());
     }
     {
         // The production server refuses: the ERP connection is not tried, but every setting is
         // in place for the datasets that open the connections later.
         shown.clear();
         Write(Lines("wrong password", zv::test::ServerSetting("ZV_ERP_CONNECTION")));
-        Synchroniser synchroniser(OnServers(), ansi, warn);
-        Configure(synchroniser);
+        const Settings configured = OnServers();
+        SiteLinks links(configured);
+        Configure(configured, links);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_TRUE(shown[0].starts_with("SQL Error: Access denied")) << shown[0];
         EXPECT_EQ(shown[0].find("wrong password"), std::string::npos);
-        EXPECT_FALSE(synchroniser.Production().Connected());
-        EXPECT_EQ(synchroniser.Production().User(), zv::test::ServerSetting("ZV_MYSQL_USER"));
-        EXPECT_FALSE(synchroniser.Erp().Connected());
-        EXPECT_EQ(synchroniser.Erp().ConnectionString(),
-                  zv::test::ServerSetting("ZV_ERP_CONNECTION"));
+        EXPECT_FALSE(links.production.Connected());
+        EXPECT_EQ(links.production.User(), zv::test::ServerSetting("ZV_MYSQL_USER"));
+        EXPECT_FALSE(links.erp.Connected());
+        EXPECT_EQ(links.erp.ConnectionString(), zv::test::ServerSetting("ZV_ERP_CONNECTION"));
         // The first ERP query opens its connection with that string.
         struct Nothing : ErpRowSink {
             void Row(std::span<const Value>) override {}
             void Restart() override {}
         } nothing;
-        ReadErpQuery(synchroniser.Erp(), {kSnapshotTable.erpName, kSnapshotTable.erpQuery},
+        ReadErpQuery(links.erp, {kSnapshotTable.erpName, kSnapshotTable.erpQuery},
                      SourceFields(kSnapshotTable), nothing);
-        EXPECT_TRUE(synchroniser.Erp().Connected());
+        EXPECT_TRUE(links.erp.Connected());
     }
 }
 

@@ -41,7 +41,7 @@ TEST(TerminationSignals, AWaitEndsAtASignalOrARequestAndLeavesItPending) {
     EXPECT_TRUE(signals.Wait(std::chrono::milliseconds::max()));
     EXPECT_TRUE(signals.Drain());
     // A wake from another thread ends the wait but asks for no stop.
-    std::thread waker([&signals] { signals.Wake(); });
+    std::thread waker([&signals] { signals.EndWait(); });
     EXPECT_TRUE(signals.Wait(std::chrono::hours(1)));
     waker.join();
     EXPECT_FALSE(signals.Drain());

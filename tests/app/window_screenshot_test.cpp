@@ -34,7 +34,7 @@ class Changes : public CycleListener {
 
     void CycleEnded(const CycleEnd& end) override {
         ++ended;
-        failed += end.Is(NextStep::Ending::Failed) ? 1 : 0;
+        failed += end.Is(CycleEnding::Failed) ? 1 : 0;
         switch (ended) {
             case 1:  // a quantity changes
                 erp_.Run("UPDATE ComPedCli SET cantidad = 700 WHERE codped = 1001 AND linped = 1");

@@ -28,10 +28,10 @@ TEST_F(InstanceLockTest, OneSessionHoldsItTheOtherStandsByUntilTheHolderGoes) {
     InstanceLock active(*first, name, "first", std::chrono::seconds(30));
     InstanceLock standby(*second, name, "second", std::chrono::seconds(30));
 
-    EXPECT_TRUE(active.Take().held);
+    EXPECT_TRUE(active.Try().held);
     // Asked again every cycle: still held, and held once (one release frees it).
-    EXPECT_TRUE(active.Take().held);
-    const auto refused = standby.Take();
+    EXPECT_TRUE(active.Try().held);
+    const auto refused = standby.Try();
     EXPECT_FALSE(refused.held);
     EXPECT_EQ("connection " + Scalar("select cast(is_used_lock('" + name + "') as char)"),
               refused.holder);
@@ -39,16 +39,16 @@ TEST_F(InstanceLockTest, OneSessionHoldsItTheOtherStandsByUntilTheHolderGoes) {
 
     // Commits keep it; the end of the session frees it.
     first->Session().Execute("commit");
-    EXPECT_FALSE(standby.Take().held);
+    EXPECT_FALSE(standby.Try().held);
     first->Close();
     // The server frees the closed session's locks as it winds it up, a moment later.
     for (int i = 0;
          i < 500 && Scalar("select cast(is_used_lock('" + name + "') as char)") != "NULL"; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_TRUE(standby.Take().held);
+    EXPECT_TRUE(standby.Try().held);
     // A new session of the first is now the one that stands by; it got no lock by reconnecting.
-    EXPECT_FALSE(active.Take().held);
+    EXPECT_FALSE(active.Try().held);
     EXPECT_TRUE(first->Connected());
 }
 
@@ -57,7 +57,7 @@ TEST_F(InstanceLockTest, ASessionKilledBetweenCyclesIsOpenedAgainAndTakesTheLock
     const std::string name = this->name + ".killed";
     auto program = ServerConnection();
     InstanceLock lock(*program, name, "program", std::chrono::seconds(30));
-    ASSERT_TRUE(lock.Take().held);
+    ASSERT_TRUE(lock.Try().held);
     const std::string id = Scalar("select cast(is_used_lock('" + name + "') as char)");
     Run("kill " + id);
     // The server frees a killed session's locks as it winds it up, a moment later.
@@ -67,7 +67,7 @@ TEST_F(InstanceLockTest, ASessionKilledBetweenCyclesIsOpenedAgainAndTakesTheLock
     }
 
     // The stale session fails its first statement; the lock opens a new one and takes it there.
-    EXPECT_TRUE(lock.Take().held);
+    EXPECT_TRUE(lock.Try().held);
     EXPECT_NE(Scalar("select cast(is_used_lock('" + name + "') as char)"), id);
 }
 

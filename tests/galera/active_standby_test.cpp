@@ -22,7 +22,7 @@ struct StopCase {
     const char* name;
     int signal;  // that ends the active synchroniser
     // Cycles that the other may still stand by after the active one has gone: a stop ends the
-    // lease, a crash leaves it to run out (three cycles at most, since ticks come one interval
+    // lease, a crash leaves it to run out (seven cycles at most, since ticks come one interval
     // after the end of the cycle before; one more that began before).
     int standbyCycles;
     friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
@@ -30,20 +30,28 @@ struct StopCase {
 
 class TakeOverTest : public GaleraTest, public ::testing::WithParamInterface<StopCase> {};
 
+// Enough cycles for the test; bounded, so that a wait for a line that never comes ends.
+constexpr int kCycles = 40;
+
 TEST_P(TakeOverTest, OneOfTwoOnTwoNodesWritesAndTheOtherTakesOverWhenItEnds) {
     const StopCase& c = GetParam();
     FirstOrderBook();
     ReferenceCycle();
-    // A second between cycles: a lease of three.
+    // A second between cycles and deadlines of two, so that a call takes 4 s at most: a lease
+    // of three intervals and that, 7 s.
     constexpr int kInterval = 1000;
+    const auto program = [this](int node) {
+        auto spec = ClusterProgram(NodeAddress(node), kCycles, kInterval);
+        for (const char* deadline : {"--mysql-connect-timeout=2", "--mysql-timeout=2",
+                                     "--erp-login-timeout=2", "--erp-timeout=2"})
+            spec.args.push_back(deadline);
+        return spec;
+    };
 
-    // Enough cycles for the test; bounded, so that a wait for a line that never comes ends.
-    constexpr int kCycles = 40;
-
-    ChildProcess first(ClusterProgram(NodeAddress(1), kCycles, kInterval));
+    ChildProcess first(program(1));
     const int firstPid = first.Pid();
     ASSERT_NE(first.WaitForError("cycle 1: 4 pending lines, "), std::string::npos) << first.Err();
-    ChildProcess second(ClusterProgram(NodeAddress(2), kCycles, kInterval));
+    ChildProcess second(program(2));
     const int secondPid = second.Pid();
     const std::string standby = "; standby, " + Holder(firstPid) + " holds the production database";
     std::size_t at = second.WaitForError(standby);
@@ -109,7 +117,7 @@ TEST_P(TakeOverTest, OneOfTwoOnTwoNodesWritesAndTheOtherTakesOverWhenItEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Galera, TakeOverTest,
                          ::testing::Values(StopCase{"Stopped", SIGTERM, 1},
-                                           StopCase{"Killed", SIGKILL, 4}),
+                                           StopCase{"Killed", SIGKILL, 8}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ActiveStandbyTest, OfTwoThatTakeTheLeaseAtOnceOneWritesAndTheOtherStandsBy) {

@@ -90,7 +90,7 @@ TEST_P(MixedHostsTest, AServerOfTheOtherKindIsRefusedWithWhatToChange) {
     EXPECT_EQ(connection->Cluster(), clusterFirst);
 
     connection->Failover();
-    EXPECT_EQ(ThrownText<Error>([&] { lock.Take(); }),
+    EXPECT_EQ(ThrownText<Error>([&] { lock.Try(); }),
               "The production hosts mix Galera cluster nodes (" + Node(3) +
                   ") and standalone servers (" + Standalone() +
                   "); list the nodes of one cluster or one server");
@@ -111,7 +111,7 @@ TEST_F(WriterLockTest, ALeaseRenewedAtTheEndOfTheCycleHoldsOnEveryNodeUntilItsHo
     auto active = std::make_unique<InstanceLock>(*first, name, "first", std::chrono::seconds(30));
     InstanceLock standby(*second, name, "second", std::chrono::seconds(30));
 
-    ASSERT_TRUE(active->Take().held);
+    ASSERT_TRUE(active->Try().held);
     {
         ProductionTransaction transaction(*first);
         ASSERT_TRUE(active->Claim().held);
@@ -123,7 +123,7 @@ TEST_F(WriterLockTest, ALeaseRenewedAtTheEndOfTheCycleHoldsOnEveryNodeUntilItsHo
     }
 
     RunStatement(*second, "set session wsrep_sync_wait = 1");
-    EXPECT_TRUE(standby.Take().held);  // a lease is decided inside the transaction
+    EXPECT_TRUE(standby.Try().held);  // a lease is decided inside the transaction
     {
         ProductionTransaction transaction(*second);
         const auto refused = standby.Claim();

@@ -1,7 +1,6 @@
 // The cycle as a unit, without the window or the timer: run against an ERP schema of its own
 // and the production database, and judged by what it reports and what the tables hold.
 #include "sync/cycle.h"
-#include "sync/next_step.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +95,6 @@ TEST_F(CycleUnitTest, StandsByWhileAnotherSessionHoldsTheLock) {
     EXPECT_FALSE(outcome.failure);
     EXPECT_EQ(outcome.lease.holder, LeaseState::Holder::Other);
     EXPECT_EQ(outcome.lease.who, "connection " + id);
-    EXPECT_EQ(Decide(outcome, 0).ending, NextStep::Ending::Standby);
     EXPECT_EQ(writing, 0);
     EXPECT_TRUE(Table("pedidospendientes").empty());
     EXPECT_TRUE(Table("lineaspedidos").empty());
@@ -114,7 +112,6 @@ TEST_F(CycleUnitTest, ARefusedValueFailsAsBadDataAndChangesNothing) {
               "sqlpedpendientes: Value 10000000000 of field 'codped' is outside the Integer "
               "range");
     EXPECT_EQ(outcome.failure->kind, Error::Kind::BadData);
-    EXPECT_EQ(Decide(outcome, 0), (NextStep{NextStep::Ending::Failed, false}));
     EXPECT_EQ(Table("lineaspedidos"), lines);
     EXPECT_TRUE(production->Connected());
 }
@@ -144,8 +141,6 @@ TEST_F(CycleUnitTest, ALinkLostMidCycleIsLeftAndTheNextCycleOpensItAnew) {
     ASSERT_TRUE(lost.failure);
     EXPECT_EQ(lost.failure->kind, Error::Kind::LinkLost) << lost.failure->message;
     EXPECT_EQ(lost.report.lines, 3);
-    const NextStep next = Decide(lost, 0);
-    EXPECT_TRUE(next.failOver);
     production->Failover();
     EXPECT_FALSE(production->Connected());
     EXPECT_EQ(Table("pedidospendientes"), snapshot);

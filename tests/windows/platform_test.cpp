@@ -79,7 +79,7 @@ TEST(WindowsTermination, ARequestIsPendingUntilDrained) {
     EXPECT_TRUE(stop.Drain());
     EXPECT_FALSE(stop.Drain());
     // A wake ends the wait but asks for no stop.
-    stop.Wake();
+    stop.EndWait();
     EXPECT_TRUE(stop.Wait(std::chrono::hours(1)));
     EXPECT_FALSE(stop.Drain());
     EXPECT_FALSE(stop.Wait(std::chrono::milliseconds(0)));

@@ -1,14 +1,14 @@
-#include "app/run/run_control.h"
+#include "app/run/cycle_reporter.h"
 
 #include "app/setup/error_text.h"
 #include "sync/production_tables.h"
 
 namespace zv::app {
 
-RunControl::RunControl(std::string title, bool verbose)
+CycleReporter::CycleReporter(std::string title, bool verbose)
     : title_(std::move(title)), verbose_(verbose) {}
 
-void RunControl::CycleEnded(const CycleEnd& end) {
+void CycleReporter::CycleEnded(const CycleEnd& end) {
     ++ended_;
     if (metrics_)
         metrics_->CycleEnded(end, state_);
@@ -16,16 +16,16 @@ void RunControl::CycleEnded(const CycleEnd& end) {
         WriteErrorRecord(title_, CycleLine(ended_, end));
 }
 
-void RunControl::StateChanged(const SyncState& state) {
+void CycleReporter::StateChanged(const SyncState& state) {
     state_ = state;
 }
 
-void RunControl::WriteMetrics(std::unique_ptr<MetricsFile> metrics) {
+void CycleReporter::WriteMetrics(std::unique_ptr<MetricsFile> metrics) {
     metrics_ = std::move(metrics);
     metrics_->Write();
 }
 
-void RunControl::StandbyBegan(const std::string& holder) {
+void CycleReporter::StandbyBegan(const std::string& holder) {
     WriteErrorRecord(title_, StandbyNotice(holder));
 }
 
@@ -65,11 +65,11 @@ std::string StandbyNotice(const std::string& holder) {
 }
 
 std::string CycleLine(int number, const CycleEnd& end) {
-    using Ending = NextStep::Ending;
+    using Ending = CycleEnding;
     const CycleReport& report = end.outcome.report;
     const std::string next = "; next attempt in " + std::to_string(end.nextIn.count()) + " ms";
     std::string line = "cycle " + std::to_string(number) + ": ";
-    switch (end.next.ending) {
+    switch (end.ending) {
         case Ending::RolledBack:
             if (end.outcome.failure && end.outcome.failure->kind == Error::Kind::Unavailable) {
                 return line + "the production server" + On(report.node) +

@@ -10,9 +10,9 @@ namespace zv::app {
 
 // Follows the cycles for the command line: --verbose writes a line after each, --metrics-file
 // is written after each.
-class RunControl : public CycleListener {
+class CycleReporter : public CycleListener {
   public:
-    RunControl(std::string title, bool verbose);
+    CycleReporter(std::string title, bool verbose);
 
     void CycleEnded(const CycleEnd& end) override;
     void StateChanged(const SyncState& state) override;
