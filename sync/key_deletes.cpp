@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
+#include "db/production/mysql_quoting.h"
 #include "db/production/mysql_session.h"
 #include "db/production/production_connection.h"
-#include "db/production/mysql_quoting.h"
 #include "db/text.h"
 
 namespace zv {

@@ -1,8 +1,8 @@
 #include "sync/stored_rows.h"
 
+#include "db/production/mysql_quoting.h"
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
-#include "db/production/mysql_quoting.h"
 
 namespace zv {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "db/production/mysql_quoting.h"
 #include "db/production/mysql_session.h"
 #include "db/production/production_connection.h"
 #include "db/production/row_writer.h"
-#include "db/production/mysql_quoting.h"
 #include "platform/error.h"
 #include "sync/key_deletes.h"
 #include "sync/key_text.h"

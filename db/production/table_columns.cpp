@@ -2,11 +2,11 @@
 
 #include <span>
 
+#include "db/production/mysql_quoting.h"
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
 #include "db/production/production_column_kind.h"
 #include "db/production/production_connection.h"
-#include "db/production/mysql_quoting.h"
 #include "platform/error.h"
 
 namespace zv {
