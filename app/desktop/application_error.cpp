@@ -5,9 +5,9 @@
 
 namespace zv::app {
 
-void ShowApplicationError(const std::exception& error, const void* startup) {
+void ShowApplicationError(const std::exception& error) {
     ExecErrorMessageBox(QStringLiteral("Application Error"),
-                        QString::fromStdString(StartupErrorText(error, startup)), nullptr);
+                        QString::fromStdString(StartupErrorText(error)), nullptr);
 }
 
 }  // namespace zv::app

@@ -49,10 +49,8 @@ TEST(ErrorBoxes, ShowTheirTextAsPlainText) {
     EXPECT_EQ(error.text, text);
     EXPECT_EQ(error.format, Qt::PlainText);
 
-    const Seen last = WhatTheBoxShows([] {
-        ShowApplicationError(std::runtime_error("<b>bold</b> text"),
-                             reinterpret_cast<const void*>(&WhatTheBoxShows));
-    });
+    const Seen last =
+        WhatTheBoxShows([] { ShowApplicationError(std::runtime_error("<b>bold</b> text")); });
     EXPECT_EQ(last.title, "Application Error");
     EXPECT_TRUE(last.text.contains("\n<b>bold</b> text.")) << last.text.toStdString();
     EXPECT_EQ(last.format, Qt::PlainText);
