@@ -88,7 +88,8 @@ ChartLayout LayOut(const ChartView& chart, int width, int height, int lineHeight
         const int left = align == Align::Left    ? x
                          : align == Align::Right ? x - tick
                                                  : x - tick / 2;
-        layout.axis.push_back(Plain(mark.text, {left, axisTop, tick, axisHeight}, align));
+        layout.axis.push_back(
+            Plain(mark.text, {left, axisTop, tick, std::min(axisHeight, height - axisTop)}, align));
     }
     return layout;
 }
