@@ -21,21 +21,17 @@ struct ExitStatusMeaning {
     const char* meaning;
 };
 
+// One line each in --help: the manual's EXIT STATUS is checked against it.
 inline constexpr std::array<ExitStatusMeaning, 5> kExitStatuses = {{
     {ExitStatus::Done,
-     "done: the window closed, a stop was asked for, --cycles ran out without an error, "
-     "--check passed, --dry-run ran to its end (rolled back), --explain told the order, "
-     "a service was installed or removed"},
+     "done: a close, a stop, --cycles without an error; --check passed, --dry-run ran, "
+     "--explain told"},
     {ExitStatus::NotStarted,
-     "the program could not start or could not go on: config.ini unreadable (--print-grants, "
-     "--explain, the service), a cycle that stopped getting on, a service action the system "
+     "could not start or go on: config.ini unreadable, a stuck cycle, a service action "
      "refused"},
-    {ExitStatus::BadOption,
-     "a bad option, an option that is not for this system (the service options on Linux), or "
-     "a malformed --explain key"},
+    {ExitStatus::BadOption, "a bad option, a service option on Linux, a malformed --explain key"},
     {ExitStatus::ErrorReported,
-     "--cycles ran out and an error was reported, --check found a check failing, --dry-run "
-     "failed, --explain could not read a server"},
+     "an error reported: during --cycles, by --check or --dry-run, --explain reading a server"},
     {ExitStatus::NotFound, "--explain found the order in neither database"},
 }};
 
