@@ -67,7 +67,9 @@ int RunHeadless(const Options& options, const std::string& program, const std::s
             HeadlessFrontEnd front(log, stopSignals);
             return RunAroundFrontEnd(options, front, log);
         },
-        [&](ExitStatus status, const std::exception& e) { TellStartupFailure(program, status, e); });
+        [&](ExitStatus status, const std::exception& e) {
+            TellStartupFailure(program, status, e);
+        });
 }
 
 // --check, --dry-run, --print-grants and --explain: once, without an event loop or a window;
@@ -84,7 +86,9 @@ int RunOnce(const Options& options, const std::string& program) {
                 return RunExplain(options, *ansi, program, stdout, stderr);
             return RunDryRun(options, *ansi, program, stdout, stderr);
         },
-        [&](ExitStatus, const std::exception& e) { Print(stderr, program + ": " + e.what() + "\n"); });
+        [&](ExitStatus, const std::exception& e) {
+            Print(stderr, program + ": " + e.what() + "\n");
+        });
 }
 
 }  // namespace
@@ -137,7 +141,9 @@ int Main(int argc, char** argv, const WindowRun& window) {
             stopSignals = std::make_unique<TerminationSignals>();
             return Code(ExitStatus::Done);
         },
-        [&](ExitStatus status, const std::exception& e) { TellStartupFailure(program, status, e); });
+        [&](ExitStatus status, const std::exception& e) {
+            TellStartupFailure(program, status, e);
+        });
     if (!stopSignals)
         return failed;
     // The drivers and the client library still close down after this function.

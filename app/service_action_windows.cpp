@@ -2,10 +2,10 @@
 #include <exception>
 #include <filesystem>
 
-#include "app/setup/exit_status.h"
 #include "app/service_action.h"
 #include "app/setup/application_title.h"
 #include "app/setup/error_text.h"
+#include "app/setup/exit_status.h"
 #include "app/setup/options.h"
 #include "app/setup/print.h"
 #include "app/setup/site_config.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/setup/exit_status.h"
 #include "app/setup/error_text.h"
+#include "app/setup/exit_status.h"
 #include "app/setup/options.h"
 #include "app/setup/print.h"
 #include "app/setup/site_config.h"

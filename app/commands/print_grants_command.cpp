@@ -1,7 +1,7 @@
 #include "app/commands/print_grants_command.h"
 
-#include "app/setup/exit_status.h"
 #include "app/setup/error_text.h"
+#include "app/setup/exit_status.h"
 #include "app/setup/options.h"
 #include "app/setup/print.h"
 #include "app/setup/site_config.h"

@@ -52,9 +52,9 @@ void CycleChart::Show(ChartView chart) {
 void CycleChart::paintEvent(QPaintEvent*) {
     const QFontMetrics metrics(font());
     const double scale = font().pixelSize() > 0 ? font().pixelSize() / 11.0 : 1.0;
-    const ChartLayout layout =
-        LayOut(chart_, width(), height(), metrics.height(), scale,
-               [&metrics](const std::string& text) { return metrics.horizontalAdvance(Text(text)); });
+    const ChartLayout layout = LayOut(
+        chart_, width(), height(), metrics.height(), scale,
+        [&metrics](const std::string& text) { return metrics.horizontalAdvance(Text(text)); });
     if (layout.empty)
         return;
     QPainter painter(this);

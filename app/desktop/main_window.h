@@ -4,8 +4,8 @@
 #include <array>
 #include <functional>
 
-#include "app/view/window_view.h"
 #include "app/setup/options.h"
+#include "app/view/window_view.h"
 #include "sync/production_tables.h"
 
 class QLabel;

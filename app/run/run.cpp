@@ -16,9 +16,9 @@ int RunSynchroniser(const Options& options, const RecordLog& log, CycleRunner& r
                     FrontEndLoop& front) {
     RunControl control(log.Title(), options.verbose);
     if (!options.metricsFile.empty()) {
-        control.WriteMetrics(std::make_unique<MetricsFile>(
-            options.metricsFile, ConfigPath(options.settings),
-            [&log](const std::string& text) { log.Warning(text); }));
+        control.WriteMetrics(
+            std::make_unique<MetricsFile>(options.metricsFile, ConfigPath(options.settings),
+                                          [&log](const std::string& text) { log.Warning(text); }));
     }
     NotifierStatus service;
     // After what it drives: its worker is joined first.

@@ -184,7 +184,8 @@ Copies pending customer orders from the ERP database into the production databas
 Production host, user and password and the ERP connection string come from config.ini.
 An option's value follows it or an equals sign (--interval=500).
 
-)" + OptionHelp() + "\n" + ExitStatusHelp();
+)" + OptionHelp() +
+           "\n" + ExitStatusHelp();
 }
 
 std::string VersionText(const std::string& program) {

@@ -58,8 +58,8 @@ ChartLayout LayOut(const ChartView& chart, int width, int height, int lineHeight
         const ChartRow& row = chart.rows[r];
         const int top = rowsTop + static_cast<int>(r) * (rowHeight + gap);
         PlacedRow& placed = layout.rows[r];
-        placed.name = Coloured(row.name, {0, top, labelWidth - 8, rowHeight}, Align::Left,
-                               row.nameColour);
+        placed.name =
+            Coloured(row.name, {0, top, labelWidth - 8, rowHeight}, Align::Left, row.nameColour);
         placed.plot = {barsLeft, top, barsWidth, rowHeight};
         placed.middle = top + rowHeight / 2;
         for (const ChartBar& bar : row.bars) {
@@ -71,10 +71,12 @@ ChartLayout LayOut(const ChartView& chart, int width, int height, int lineHeight
                 {{left, top + rowHeight - barHeight, barWidth, barHeight}, bar.colour});
         }
         // The scale, inside the plot at the lines it names.
-        placed.top = Plain(row.top, {barsLeft + 4, top + 1, barsWidth - 4, rowHeight - 1}, Align::Left);
-        placed.half = Plain(
-            row.half, {barsLeft + 4, placed.middle + 1, barsWidth - 4, rowHeight - rowHeight / 2 - 1},
-            Align::Left);
+        placed.top =
+            Plain(row.top, {barsLeft + 4, top + 1, barsWidth - 4, rowHeight - 1}, Align::Left);
+        placed.half =
+            Plain(row.half,
+                  {barsLeft + 4, placed.middle + 1, barsWidth - 4, rowHeight - rowHeight / 2 - 1},
+                  Align::Left);
     }
 
     // The time axis: an hour ago on the left, now on the right.
@@ -85,9 +87,7 @@ ChartLayout LayOut(const ChartView& chart, int width, int height, int lineHeight
         const Align align = mark.minutesAgo == 60  ? Align::Left
                             : mark.minutesAgo == 0 ? Align::Right
                                                    : Align::Centre;
-        const int left = align == Align::Left    ? x
-                         : align == Align::Right ? x - tick
-                                                 : x - tick / 2;
+        const int left = align == Align::Left ? x : align == Align::Right ? x - tick : x - tick / 2;
         layout.axis.push_back(
             Plain(mark.text, {left, axisTop, tick, std::min(axisHeight, height - axisTop)}, align));
     }

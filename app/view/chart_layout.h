@@ -47,7 +47,7 @@ struct PlacedRow {
 
 // The chart as a toolkit paints it: every rectangle, scale and label placed.
 struct ChartLayout {
-    bool empty = true;  // too small to draw anything
+    bool empty = true;                  // too small to draw anything
     std::array<PlacedText, 3> heading;  // the title, the failed legend, the standby legend
     std::array<PlacedRow, 2> rows;
     std::vector<PlacedText> axis;

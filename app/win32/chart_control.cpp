@@ -12,7 +12,6 @@ namespace {
 constexpr wchar_t kClass[] = L"ZovudevozizChart";
 constexpr COLORREF kGrid = RGB(0xd7, 0xd7, 0xd7);  // the Qt window's black at 40 of 255 on white
 
-
 RECT Rect(const PixelRect& r) {
     return RECT{r.x, r.y, r.x + r.width, r.y + r.height};
 }

@@ -11,8 +11,8 @@ void ShowErrorBox(HWND owner, const std::string& title, const std::string& text)
 }
 
 void ShowApplicationError(const std::exception& error) {
-    ::MessageBoxW(nullptr, WideFromUtf8(StartupErrorText(error)).c_str(),
-                  L"Application Error", MB_ICONERROR | MB_OK | MB_TASKMODAL);
+    ::MessageBoxW(nullptr, WideFromUtf8(StartupErrorText(error)).c_str(), L"Application Error",
+                  MB_ICONERROR | MB_OK | MB_TASKMODAL);
 }
 
 }  // namespace zv::app

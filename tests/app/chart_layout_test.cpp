@@ -55,8 +55,8 @@ TEST(ChartLayout, PlacesEveryPartInsideTheAreaAndInItsPlace) {
             // The oldest on the left, now on the right; the failed half minute full height.
             EXPECT_LT(row.bars[0].box.x, row.bars[1].box.x);
             EXPECT_LT(row.bars[1].box.x, row.bars[2].box.x);
-            EXPECT_GE(row.bars[2].box.x + row.bars[2].box.width, row.plot.x + row.plot.width - 
-                                                                     row.plot.width / 100 - 1);
+            EXPECT_GE(row.bars[2].box.x + row.bars[2].box.width,
+                      row.plot.x + row.plot.width - row.plot.width / 100 - 1);
             EXPECT_EQ(row.bars[1].box.height, row.plot.height - 1);
             EXPECT_TRUE(Inside(row.top.box, row.plot));
             EXPECT_TRUE(Inside(row.half.box, row.plot));

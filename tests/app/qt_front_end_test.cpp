@@ -49,9 +49,8 @@ bool RunUntil(const std::function<bool()>& done) {
 
 bool WindowShown() {
     const auto widgets = QApplication::topLevelWidgets();
-    return std::ranges::any_of(widgets, [](const QWidget* w) {
-        return w->windowTitle() == "Form1" && w->isVisible();
-    });
+    return std::ranges::any_of(
+        widgets, [](const QWidget* w) { return w->windowTitle() == "Form1" && w->isVisible(); });
 }
 
 TEST(QtFrontEndTest, CyclesGoOnWhileAnErrorBoxIsUpAndErrorsMeanwhileOpenNoFurtherBox) {
