@@ -61,7 +61,7 @@ void CycleChart::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     const QColor text = palette().color(QPalette::WindowText);
     const auto draw = [&](const PlacedText& placed, int flags = Qt::AlignTop) {
-        painter.setPen(placed.ownColour ? Colour(placed.colour) : text);
+        painter.setPen(placed.colour ? Colour(*placed.colour) : text);
         painter.drawText(Rect(placed.box), static_cast<int>(AlignOf(placed.align)) | flags,
                          Text(placed.text));
     };

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/desktop/application_error.h"
 #include "app/desktop/display.h"
+#include "app/desktop/error_box.h"
 #include "app/desktop/qt_front_end.h"
 #include "app/run/record_log.h"
 #include "app/setup/exit_status.h"

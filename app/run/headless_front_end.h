@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/run/front_end_loop.h"
+#include "app/run/run.h"
 #include "app/run/record_log.h"
 #include "platform/mutex.h"
 

@@ -14,14 +14,6 @@ constexpr int kGap = 8;          // between the two rows
 constexpr int kLegendGap = 16;   // between the two legends
 constexpr int kTickWidth = 100;  // an axis mark's text
 
-PlacedText Plain(std::string text, PixelRect box, Align align) {
-    return {std::move(text), box, align, {}, false};
-}
-
-PlacedText Coloured(std::string text, PixelRect box, Align align, Rgb colour) {
-    return {std::move(text), box, align, colour, true};
-}
-
 }  // namespace
 
 ChartLayout LayOut(const ChartView& chart, int width, int height, int lineHeight, double scale,
@@ -47,19 +39,18 @@ ChartLayout LayOut(const ChartView& chart, int width, int height, int lineHeight
     const PixelRect heading{barsLeft, 0, barsWidth, lineHeight};
     PixelRect standby = heading;
     standby.width -= textWidth(chart.failedLegend) + s(kLegendGap);
-    layout.heading = {
-        Plain(chart.title, heading, Align::Left),
-        Coloured(chart.failedLegend, heading, Align::Right, chart.failedColour),
-        Coloured(chart.standbyLegend, standby, Align::Right, chart.standbyColour),
-    };
+    layout.heading = {{
+        {chart.title, heading},
+        {chart.failedLegend, heading, Align::Right, chart.failedColour},
+        {chart.standbyLegend, standby, Align::Right, chart.standbyColour},
+    }};
 
     const double slotWidth = static_cast<double>(barsWidth) / CycleHistory::kSlots;
     for (std::size_t r = 0; r < chart.rows.size(); ++r) {
         const ChartRow& row = chart.rows[r];
         const int top = rowsTop + static_cast<int>(r) * (rowHeight + gap);
         PlacedRow& placed = layout.rows[r];
-        placed.name =
-            Coloured(row.name, {0, top, labelWidth - 8, rowHeight}, Align::Left, row.nameColour);
+        placed.name = {row.name, {0, top, labelWidth - 8, rowHeight}, Align::Left, row.nameColour};
         placed.plot = {barsLeft, top, barsWidth, rowHeight};
         placed.middle = top + rowHeight / 2;
         for (const ChartBar& bar : row.bars) {
@@ -71,12 +62,10 @@ ChartLayout LayOut(const ChartView& chart, int width, int height, int lineHeight
                 {{left, top + rowHeight - barHeight, barWidth, barHeight}, bar.colour});
         }
         // The scale, inside the plot at the lines it names.
-        placed.top =
-            Plain(row.top, {barsLeft + 4, top + 1, barsWidth - 4, rowHeight - 1}, Align::Left);
-        placed.half =
-            Plain(row.half,
-                  {barsLeft + 4, placed.middle + 1, barsWidth - 4, rowHeight - rowHeight / 2 - 1},
-                  Align::Left);
+        placed.top = {row.top, {barsLeft + 4, top + 1, barsWidth - 4, rowHeight - 1}};
+        placed.half = {
+            row.half,
+            {barsLeft + 4, placed.middle + 1, barsWidth - 4, rowHeight - rowHeight / 2 - 1}};
     }
 
     // The time axis: an hour ago on the left, now on the right.
@@ -89,7 +78,7 @@ ChartLayout LayOut(const ChartView& chart, int width, int height, int lineHeight
                                                    : Align::Centre;
         const int left = align == Align::Left ? x : align == Align::Right ? x - tick : x - tick / 2;
         layout.axis.push_back(
-            Plain(mark.text, {left, axisTop, tick, std::min(axisHeight, height - axisTop)}, align));
+            {mark.text, {left, axisTop, tick, std::min(axisHeight, height - axisTop)}, align});
     }
     return layout;
 }

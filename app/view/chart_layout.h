@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,7 @@ struct PlacedText {
     std::string text;
     PixelRect box;
     Align align = Align::Left;
-    Rgb colour;
-    bool ownColour = false;  // false: the window's text colour
+    std::optional<Rgb> colour{};  // none: the window's text colour
 };
 
 struct PlacedBar {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/run/front_end_loop.h"
+#include "app/run/run.h"
 #include "app/run/record_log.h"
 #include "app/view/window_view.h"
 

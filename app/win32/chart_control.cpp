@@ -117,7 +117,7 @@ void ChartControl::Paint(HDC dc, const RECT& whole) const {
     const COLORREF text = ::GetSysColor(COLOR_WINDOWTEXT);
     const auto draw = [&](const PlacedText& placed, UINT format = DT_TOP | DT_SINGLELINE) {
         Text(dc, placed.text, Rect(placed.box), AlignOf(placed.align) | format,
-             placed.ownColour ? ColourRef(placed.colour) : text);
+             placed.colour ? ColourRef(*placed.colour) : text);
     };
     for (const PlacedText& heading : layout.heading)
         draw(heading);

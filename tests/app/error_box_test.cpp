@@ -8,7 +8,6 @@
 #include <functional>
 #include <stdexcept>
 
-#include "app/desktop/application_error.h"
 #include "app/desktop/error_box.h"
 
 namespace zv::app {
