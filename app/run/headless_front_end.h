@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/run/run.h"
 #include "app/run/record_log.h"
+#include "app/run/run.h"
 #include "platform/mutex.h"
 
 namespace zv {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "app/run/run.h"
 #include "app/run/record_log.h"
+#include "app/run/run.h"
 #include "app/view/window_view.h"
 
 namespace zv::app {
