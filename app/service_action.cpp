@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/setup/exit_status.h"
 #include "app/setup/options.h"
 #include "app/setup/print.h"
 
@@ -16,7 +17,7 @@ int RunServiceAction(const Options& options, const std::string& program,
     Print(stderr, program + ": option '" + option +
                       "' is for Windows; on Linux systemd runs the program as a service "
                       "(see /usr/share/doc/zovudevoziz/operating.md)\n");
-    return 2;
+    return Code(ExitStatus::BadOption);
 }
 
 }  // namespace zv::app

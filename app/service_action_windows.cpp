@@ -5,6 +5,7 @@
 #include "app/service_action.h"
 #include "app/setup/application_title.h"
 #include "app/setup/error_text.h"
+#include "app/setup/exit_status.h"
 #include "app/setup/options.h"
 #include "app/setup/print.h"
 #include "app/setup/site_config.h"
@@ -48,12 +49,12 @@ int RunServiceAction(const Options& options, const std::string& program,
                       "Installed service " + options.serviceName + "; its errors go to " +
                           Utf8FromWide(log.empty() ? ServiceLogPath().wstring() : log.wstring()) +
                           "\n");
-                return 0;
+                return Code(ExitStatus::Done);
             }
             case Options::Action::UninstallService:
                 UninstallService(name);
                 Print(stdout, "Removed service " + options.serviceName + "\n");
-                return 0;
+                return Code(ExitStatus::Done);
             default:
                 return RunAsService(
                     name,
@@ -68,7 +69,7 @@ int RunServiceAction(const Options& options, const std::string& program,
                                              config + ": " + e.what() +
                                                  "; the service does not run without "
                                                  "it (see config.ini.example)");
-                            return 1;
+                            return Code(ExitStatus::NotStarted);
                         }
                         return run(stopSignals);
                     },
@@ -76,7 +77,7 @@ int RunServiceAction(const Options& options, const std::string& program,
         }
     } catch (const std::exception& e) {
         Print(stderr, program + ": " + e.what() + "\n");
-        return 1;
+        return Code(ExitStatus::NotStarted);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/setup/error_text.h"
+#include "app/setup/exit_status.h"
 #include "app/setup/options.h"
 #include "app/setup/print.h"
 #include "app/setup/site_config.h"
@@ -94,10 +95,10 @@ int RunDryRun(const Options& options, const CodePage& ansi, const std::string& p
         CycleKeys keys;
         const CycleReport report = cycle.DryRun({}, options.verbose ? &keys : nullptr);
         Print(out, DryRunText(report, options.verbose ? &keys : nullptr));
-        return 0;
+        return Code(ExitStatus::Done);
     } catch (const std::exception& e) {
         record(ErrorBoxText(e.what()));
-        return 3;
+        return Code(ExitStatus::ErrorReported);
     }
 }
 

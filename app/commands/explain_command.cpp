@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/setup/error_text.h"
+#include "app/setup/exit_status.h"
 #include "app/setup/options.h"
 #include "app/setup/print.h"
 #include "app/setup/site_config.h"
@@ -187,7 +188,7 @@ int RunExplain(const Options& options, const CodePage& ansi, const std::string& 
                              [&](const std::string& text) { record("warning: " + text); });
     } catch (const std::exception& e) {
         record(ErrorBoxText(ConfigPath(options.settings) + ": " + e.what()));
-        return 1;
+        return Code(ExitStatus::NotStarted);
     }
     std::string text = "order " + OrderKeyText(key) + "\n";
     ErpOrder erp;
@@ -197,7 +198,7 @@ int RunExplain(const Options& options, const CodePage& ansi, const std::string& 
     } catch (const std::exception& e) {
         Print(out, text);
         record(ErrorBoxText(std::string("the ERP could not be read: ") + e.what()));
-        return kExplainUnreadable;
+        return Code(ExitStatus::ErrorReported);
     }
     TellErp(text, erp);
     try {
@@ -206,13 +207,13 @@ int RunExplain(const Options& options, const CodePage& ansi, const std::string& 
     } catch (const std::exception& e) {
         Print(out, text);
         record(ErrorBoxText(std::string("the production database could not be read: ") + e.what()));
-        return kExplainUnreadable;
+        return Code(ExitStatus::ErrorReported);
     }
     TellProduction(text, production);
     if (erp.lines.empty() && !erp.header && production.snapshotLines.empty() &&
         !production.staged && !production.order && production.lines.empty()) {
         Print(out, text + "neither database has this order\n");
-        return kExplainNowhere;
+        return Code(ExitStatus::NotFound);
     }
 
     // The dry run's own cycle, rolled back, for what the next cycle would do.
@@ -230,14 +231,14 @@ int RunExplain(const Options& options, const CodePage& ansi, const std::string& 
         text += "  would fail, and so copy nothing of any order: " + OneLine(e.what()) + "\n";
         if (e.LinkLost()) {
             Print(out, text);
-            return kExplainUnreadable;
+            return Code(ExitStatus::ErrorReported);
         }
     } catch (const std::exception& e) {
         text += "  would fail, and so copy nothing of any order: " + OneLine(e.what()) + "\n";
     }
     TellWhyNot(text, erp, production);
     Print(out, text);
-    return 0;
+    return Code(ExitStatus::Done);
 }
 
 }  // namespace zv::app

@@ -11,10 +11,6 @@ namespace zv::app {
 
 struct Options;
 
-// --explain's exit statuses beside 0 (told), 1 (config.ini not read) and 2 (a bad option).
-inline constexpr int kExplainUnreadable = 3;  // a server could not be read
-inline constexpr int kExplainNowhere = 4;     // neither database has the order
-
 // --explain ORDER: reads the order from both databases, runs the dry run's cycle (rolled back)
 // for what the next cycle would do with it, and tells its road on `out` in plain lines. A
 // failure goes to `err` as one line "PROGRAM: TEXT". Returns the exit status.

@@ -1,6 +1,7 @@
 #include "app/commands/print_grants_command.h"
 
 #include "app/setup/error_text.h"
+#include "app/setup/exit_status.h"
 #include "app/setup/options.h"
 #include "app/setup/print.h"
 #include "app/setup/site_config.h"
@@ -92,10 +93,10 @@ int RunPrintGrants(const Options& options, const CodePage& ansi, const std::stri
         }
         Print(out, GrantsText(*account,
                               ErpLogin(links.erp.ConnectionString(), options.settings.erpDriver)));
-        return 0;
+        return Code(ExitStatus::Done);
     } catch (const std::exception& e) {
         Print(err, ErrorRecord(program, ErrorBoxText(e.what())));
-        return 1;
+        return Code(ExitStatus::NotStarted);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/commands/site_check_command.h"
 
 #include "app/setup/error_text.h"
+#include "app/setup/exit_status.h"
 #include "app/setup/options.h"
 #include "app/setup/print.h"
 #include "app/setup/site_config.h"
@@ -48,7 +49,7 @@ int RunSiteCheck(const Options& options, const CodePage& ansi, std::FILE* out) {
     } catch (const std::exception& e) {
         tell({CheckLine::Outcome::Failed, subject, ConfigPath(options.settings) + ": " + e.what()});
         Print(out, "the other checks need the configuration\n");
-        return 3;
+        return Code(ExitStatus::ErrorReported);
     }
     const ProductionConnection& production = links.production;
     tell({CheckLine::Outcome::Ok, subject,
@@ -67,14 +68,14 @@ int RunSiteCheck(const Options& options, const CodePage& ansi, std::FILE* out) {
     const bool passed = check.Run(tell);
     if (passed) {
         Print(out, "every check passed (" + std::to_string(checks) + ")\n");
-        return 0;
+        return Code(ExitStatus::Done);
     }
     std::string summary =
         std::to_string(failed) + " of " + std::to_string(checks) + " checks failed";
     if (skipped > 0)
         summary += ", " + std::to_string(skipped) + " not checked";
     Print(out, summary + "\n");
-    return 3;
+    return Code(ExitStatus::ErrorReported);
 }
 
 }  // namespace zv::app

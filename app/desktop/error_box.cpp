@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include "app/setup/startup_error.h"
+
 namespace zv::app {
 
 void ExecErrorMessageBox(const QString& title, const QString& text, QWidget* owner) {
@@ -10,6 +12,11 @@ void ExecErrorMessageBox(const QString& title, const QString& text, QWidget* own
     box.setText(text);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+}
+
+void ShowApplicationError(const std::exception& error) {
+    ExecErrorMessageBox(QStringLiteral("Application Error"),
+                        QString::fromStdString(StartupErrorText(error)), nullptr);
 }
 
 }  // namespace zv::app

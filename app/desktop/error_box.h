@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 
 class QWidget;
 
@@ -10,5 +11,9 @@ namespace zv::app {
 // shows in. Its text is plain: a server message may hold "<b>" or "<br>" and must show as it
 // came. Returns once the user has dismissed it.
 void ExecErrorMessageBox(const QString& title, const QString& text, QWidget* owner);
+
+// The last resort for an error that escapes the start-up of the window: a box captioned
+// "Application Error" without owner.
+void ShowApplicationError(const std::exception& error);
 
 }  // namespace zv::app

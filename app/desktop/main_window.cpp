@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "app/desktop/cycle_chart.h"
-#include "app/view/window_view.h"
 
 namespace zv::app {
 
@@ -112,11 +111,10 @@ MainWindow::MainWindow(std::function<void()> closeRequested)
     top->addLayout(grid);
     layout->addLayout(top);
     layout->addWidget(chart_, 1);
-    ShowState(SyncState{});
+    Draw(ViewOf(SyncState{}, WallClock::now()));
 }
 
-void MainWindow::ShowState(const SyncState& state) {
-    const WindowView view = ViewOf(state, WallClock::now());
+void MainWindow::Draw(const WindowView& view) {
     state_->setText(Text(view.state));
     QPalette band = state_->palette();
     band.setColor(QPalette::Window, Colour(view.band));

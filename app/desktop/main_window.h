@@ -4,9 +4,8 @@
 #include <array>
 #include <functional>
 
-#include "app/run/cycle_listener.h"
-#include "app/run/sync_state.h"
 #include "app/setup/options.h"
+#include "app/view/window_view.h"
 #include "sync/production_tables.h"
 
 class QLabel;
@@ -20,18 +19,15 @@ class CycleChart;
 // a glance: the state on a coloured band, the error while one stands, the last successful
 // cycle and the next one, the production server, the last cycle's rows table by table, and a
 // chart of the last hour's cycles. Nothing in it takes input. Closing it closes the program.
-class MainWindow : public QWidget, public CycleListener {
+class MainWindow : public QWidget {
     Q_OBJECT
 
   public:
     // `closeRequested` hears the user close it; it stays open until the program ends.
     explicit MainWindow(std::function<void()> closeRequested);
 
-    void CycleEnded(const CycleEnd& /*end*/) override {}
-    void StateChanged(const SyncState& state) override { ShowState(state); }
-
     void Show(ShowCommand command);
-    void ShowState(const SyncState& state);
+    void Draw(const WindowView& view);
 
     // The labels' texts, for whoever looks without eyes.
     QString StateText() const;

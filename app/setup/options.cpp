@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/setup/exit_status.h"
 #include "app/setup/option_table.h"
 #include "db/text.h"
 
@@ -188,16 +189,7 @@ Production host, user and password and the ERP connection string come from confi
 An option's value follows it or an equals sign (--interval=500).
 
 )" + OptionHelp() +
-           R"(
-Exit status: 0 after a close or a stop signal, 1 when the program could not start,
-2 for a bad option, 3 when --cycles ran out and an error was reported.
---check: 0 when every check passed, 3 otherwise. --dry-run: 0 when the cycle ran to
-its end (and was rolled back), 3 when it failed. --print-grants: 0, 1 when config.ini
-could not be read. --explain: 0 when the order was found and told, 4 when neither
-database has it, 3 when a server could not be read, 1 when config.ini could not be
-read. All: 2 for a bad option.
---install-service, --uninstall-service: 0 when done, 1 when refused, 2 for a bad option.
-)";
+           "\n" + ExitStatusHelp();
 }
 
 std::string VersionText(const std::string& program) {

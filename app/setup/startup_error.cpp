@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "app/setup/error_text.h"
+#include "app/setup/exit_status.h"
 #include "platform/executable.h"
 
 namespace zv::app {
@@ -31,8 +32,9 @@ std::string ModuleName() {
 
 }  // namespace
 
-std::string StartupErrorText(const std::exception& error, const void* startup) {
-    return ApplicationErrorText(ClassName(error), ModuleName(), OffsetInExecutable(startup),
+std::string StartupErrorText(const std::exception& error) {
+    return ApplicationErrorText(ClassName(error), ModuleName(),
+                                OffsetInExecutable(reinterpret_cast<const void*>(&Guarded)),
                                 error.what());
 }
 

@@ -1,7 +1,6 @@
 #include "app/win32/chart_control.h"
 
-#include <algorithm>
-
+#include "app/view/chart_layout.h"
 #include "app/win32/dpi.h"
 #include "app/win32/gdi.h"
 #include "platform/wide_text_windows.h"
@@ -13,9 +12,21 @@ namespace {
 constexpr wchar_t kClass[] = L"ZovudevozizChart";
 constexpr COLORREF kGrid = RGB(0xd7, 0xd7, 0xd7);  // the Qt window's black at 40 of 255 on white
 
-constexpr int kLabelWidth = 96;  // left of the bars: what a row shows
-constexpr int kAxisHeight = 16;  // under the bars: the time axis
-constexpr int kGap = 8;          // between the two rows
+RECT Rect(const PixelRect& r) {
+    return RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+}
+
+UINT AlignOf(Align align) {
+    switch (align) {
+        case Align::Left:
+            return DT_LEFT;
+        case Align::Centre:
+            return DT_CENTER;
+        case Align::Right:
+            return DT_RIGHT;
+    }
+    return DT_LEFT;
+}
 
 void Text(HDC dc, const std::string& text, RECT box, UINT format, COLORREF colour) {
     ::SetTextColor(dc, colour);
@@ -90,82 +101,49 @@ LRESULT CALLBACK ChartControl::Procedure(HWND window, UINT message, WPARAM w, LP
     }
 }
 
-// The Qt window's chart, line for line: a title and legend, two rows of bars with their names
-// and scales, and the time axis under them.
+// Paints the layout app/view computes, as the Qt window does.
 void ChartControl::Paint(HDC dc, const RECT& whole) const {
     Fill(dc, whole, ::GetSysColor(COLOR_BTNFACE));
     ::SetBkMode(dc, TRANSPARENT);
     Selected font(dc, font_);
-    const RECT area{whole.left, whole.top, whole.right - 1, whole.bottom - 1};
     TEXTMETRICW metrics{};
     ::GetTextMetricsW(dc, &metrics);
-    const int line = metrics.tmHeight;
-    const int labelWidth = Scaled(kLabelWidth, dpi_);
-    const int axisHeight = Scaled(kAxisHeight, dpi_);
-    const int gap = Scaled(kGap, dpi_);
-    const int barsLeft = area.left + labelWidth;
-    const int barsWidth = area.right - barsLeft;
-    const int rowsTop = area.top + line + 2;
-    const int rowHeight = (area.bottom - rowsTop - axisHeight - gap) / 2;
-    if (barsWidth <= 0 || rowHeight <= 0)
+    const ChartLayout layout =
+        LayOut(chart_, whole.right - whole.left, whole.bottom - whole.top, metrics.tmHeight,
+               static_cast<double>(dpi_) / kDesignDpi,
+               [dc](const std::string& text) { return TextWidth(dc, text); });
+    if (layout.empty)
         return;
-    const double slotWidth = static_cast<double>(barsWidth) / CycleHistory::kSlots;
     const COLORREF text = ::GetSysColor(COLOR_WINDOWTEXT);
-
-    const RECT heading{barsLeft, area.top, area.right, area.top + line};
-    Text(dc, chart_.title, heading, DT_LEFT | DT_TOP | DT_SINGLELINE, text);
-    Text(dc, chart_.failedLegend, heading, DT_RIGHT | DT_TOP | DT_SINGLELINE,
-         ColourRef(chart_.failedColour));
-    RECT standby = heading;
-    standby.right -= TextWidth(dc, chart_.failedLegend) + Scaled(16, dpi_);
-    Text(dc, chart_.standbyLegend, standby, DT_RIGHT | DT_TOP | DT_SINGLELINE,
-         ColourRef(chart_.standbyColour));
+    const auto draw = [&](const PlacedText& placed, UINT format = DT_TOP | DT_SINGLELINE) {
+        Text(dc, placed.text, Rect(placed.box), AlignOf(placed.align) | format,
+             placed.colour ? ColourRef(*placed.colour) : text);
+    };
+    for (const PlacedText& heading : layout.heading)
+        draw(heading);
 
     GdiObject<HPEN> grid(::CreatePen(PS_SOLID, 1, kGrid));
-    const auto draw = [&](int top, const ChartRow& row) {
-        const RECT bars{barsLeft, top, barsLeft + barsWidth, top + rowHeight};
+    for (const PlacedRow& row : layout.rows) {
         {
             Selected title(dc, titleFont_);
-            Text(dc, row.name, RECT{area.left, top, area.left + labelWidth - 8, top + rowHeight},
-                 DT_LEFT | DT_WORDBREAK, ColourRef(row.nameColour));
+            draw(row.name, DT_WORDBREAK);
         }
-        Fill(dc, bars, ::GetSysColor(COLOR_WINDOW));
+        const RECT plot = Rect(row.plot);
+        Fill(dc, plot, ::GetSysColor(COLOR_WINDOW));
         {
             Selected pen(dc, grid.Get());
             Selected hollow(dc, ::GetStockObject(HOLLOW_BRUSH));
-            const int middle = bars.top + rowHeight / 2;
-            ::MoveToEx(dc, bars.left, middle, nullptr);
-            ::LineTo(dc, bars.right, middle);
-            ::Rectangle(dc, bars.left, bars.top, bars.right + 1, bars.bottom + 1);
+            ::MoveToEx(dc, plot.left, row.middle, nullptr);
+            ::LineTo(dc, plot.right, row.middle);
+            ::Rectangle(dc, plot.left, plot.top, plot.right + 1, plot.bottom + 1);
         }
-        for (const ChartBar& bar : row.bars) {
-            const int left = barsLeft + static_cast<int>(bar.slot * slotWidth) + 1;
-            const int width = std::max(1, static_cast<int>((bar.slot + 1) * slotWidth) -
-                                              static_cast<int>(bar.slot * slotWidth) - 1);
-            const int height = BarPixels(bar, rowHeight - 1);
-            Fill(dc, RECT{left, bars.bottom - height + 1, left + width, bars.bottom + 1},
-                 ColourRef(bar.colour));
-        }
-        Text(dc, row.top, RECT{bars.left + 4, bars.top + 1, bars.right, bars.bottom},
-             DT_LEFT | DT_TOP | DT_SINGLELINE, text);
-        Text(dc, row.half,
-             RECT{bars.left + 4, bars.top + rowHeight / 2 + 1, bars.right, bars.bottom},
-             DT_LEFT | DT_TOP | DT_SINGLELINE, text);
-    };
-    draw(rowsTop, chart_.rows[0]);
-    draw(rowsTop + rowHeight + gap, chart_.rows[1]);
-
-    const int axisTop = rowsTop + 2 * rowHeight + gap + 2;
-    const int tick = Scaled(100, dpi_);
-    for (const AxisMark& mark : chart_.axis) {
-        const int x = barsLeft + barsWidth * (60 - mark.minutesAgo) / 60;
-        const UINT align = mark.minutesAgo == 60  ? DT_LEFT
-                           : mark.minutesAgo == 0 ? DT_RIGHT
-                                                  : DT_CENTER;
-        const int left = align == DT_LEFT ? x : align == DT_RIGHT ? x - tick : x - tick / 2;
-        Text(dc, mark.text, RECT{left, axisTop, left + tick, axisTop + axisHeight},
-             align | DT_TOP | DT_SINGLELINE, text);
+        for (const PlacedBar& bar : row.bars)
+            Fill(dc, Rect(bar.box), ColourRef(bar.colour));
+        draw(row.top);
+        draw(row.half);
     }
+    for (const PlacedText& mark : layout.axis)
+        draw(mark);
 }
 
 }  // namespace zv::app

@@ -10,9 +10,9 @@ void ShowErrorBox(HWND owner, const std::string& title, const std::string& text)
                   MB_ICONERROR | MB_OK | (owner == nullptr ? MB_TASKMODAL : MB_APPLMODAL));
 }
 
-void ShowApplicationError(const std::exception& error, const void* startup) {
-    ::MessageBoxW(nullptr, WideFromUtf8(StartupErrorText(error, startup)).c_str(),
-                  L"Application Error", MB_ICONERROR | MB_OK | MB_TASKMODAL);
+void ShowApplicationError(const std::exception& error) {
+    ::MessageBoxW(nullptr, WideFromUtf8(StartupErrorText(error)).c_str(), L"Application Error",
+                  MB_ICONERROR | MB_OK | MB_TASKMODAL);
 }
 
 }  // namespace zv::app

@@ -14,6 +14,6 @@ void ShowErrorBox(HWND owner, const std::string& title, const std::string& text)
 
 // The last resort for an error that escapes the start-up outside the configuration step: a box
 // captioned "Application Error" without owner.
-void ShowApplicationError(const std::exception& error, const void* startup);
+void ShowApplicationError(const std::exception& error);
 
 }  // namespace zv::app

@@ -26,7 +26,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     pointers.push_back(nullptr);
     return zv::app::Main(static_cast<int>(arguments.size()), pointers.data(),
                          [showCommand](int, char**, const zv::app::Options& options,
-                                       const std::string& program) -> std::optional<int> {
-                             return zv::app::RunWindow(options, program, showCommand);
+                                       const std::string& program, const std::string& title,
+                                       const zv::app::RunAround& run) -> std::optional<int> {
+                             return zv::app::RunWindow(options, program, title, showCommand, run);
                          });
 }

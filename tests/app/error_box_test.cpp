@@ -8,7 +8,6 @@
 #include <functional>
 #include <stdexcept>
 
-#include "app/desktop/application_error.h"
 #include "app/desktop/error_box.h"
 
 namespace zv::app {
@@ -49,10 +48,8 @@ TEST(ErrorBoxes, ShowTheirTextAsPlainText) {
     EXPECT_EQ(error.text, text);
     EXPECT_EQ(error.format, Qt::PlainText);
 
-    const Seen last = WhatTheBoxShows([] {
-        ShowApplicationError(std::runtime_error("<b>bold</b> text"),
-                             reinterpret_cast<const void*>(&WhatTheBoxShows));
-    });
+    const Seen last =
+        WhatTheBoxShows([] { ShowApplicationError(std::runtime_error("<b>bold</b> text")); });
     EXPECT_EQ(last.title, "Application Error");
     EXPECT_TRUE(last.text.contains("\n<b>bold</b> text.")) << last.text.toStdString();
     EXPECT_EQ(last.format, Qt::PlainText);

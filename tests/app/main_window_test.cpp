@@ -132,7 +132,7 @@ TEST_F(MainWindowTest, ShowsTheStateTheErrorTheLastSuccessfulCycleAndTheNextOne)
         state.error = c.error;
         state.errorAt = at + std::chrono::seconds(2);
         state.holder = c.holder;
-        window.ShowState(state);
+        window.Draw(ViewOf(state, WallClock::now()));
         EXPECT_EQ(window.StateText(), c.stateText);
         EXPECT_EQ(window.ErrorText(), c.errorText);
         EXPECT_EQ(window.LastCycleText(),
@@ -167,7 +167,7 @@ TEST_F(MainWindowTest, ShowsTheLastCyclesRowsTableByTable) {
     report.orders = 1;
     report.orderLines = 2;
     state.last = SyncState::LastCycle{WallClock::now(), report};
-    window.ShowState(state);
+    window.Draw(ViewOf(state, WallClock::now()));
     EXPECT_EQ(window.TableRowTexts(0), QStringList({"pedidospendientes", "10", "3", "2", "–"}));
     EXPECT_EQ(window.TableRowTexts(1), QStringList({"pedidostmp (rewritten)", "3", "1", "1", "–"}));
     EXPECT_EQ(window.TableRowTexts(2), QStringList({"articulos", "–", "–", "2", "5"}));
@@ -176,7 +176,7 @@ TEST_F(MainWindowTest, ShowsTheLastCyclesRowsTableByTable) {
 
     // No header read: the staging table was not touched.
     state.last->report.headers = 0;
-    window.ShowState(state);
+    window.Draw(ViewOf(state, WallClock::now()));
     EXPECT_EQ(window.TableRowTexts(1), QStringList({"pedidostmp", "–", "–", "–", "–"}));
 }
 
@@ -192,10 +192,10 @@ TEST_F(MainWindowTest, AClosePassesTheRequestOnAndTheWindowStays) {
     SyncState state;
     state.phase = SyncState::Phase::Running;
     state.step = "writing pedidostmp";
-    window.ShowState(state);
+    window.Draw(ViewOf(state, WallClock::now()));
     EXPECT_EQ(window.StateText(), "running a cycle: writing pedidostmp");
     state.closing = true;
-    window.ShowState(state);
+    window.Draw(ViewOf(state, WallClock::now()));
     EXPECT_EQ(window.StateText(), "closing when this cycle ends");
 }
 

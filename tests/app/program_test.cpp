@@ -157,7 +157,7 @@ bool Eventually(const std::function<bool()>& done) {
 
 // The window program on the display there is: a configuration error's box, captioned with the
 // application title, comes while no Form1 exists; Form1 comes after the box is dismissed, and
-// the cycles go on.
+// the cycles go on. The error stays in the window program's log.
 TEST_F(ProgramTest, TheConfigurationErrorBoxComesBeforeTheWindowAndTheWindowAfterIt) {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || display[0] == '\0' || !fs::exists("/usr/bin/xdotool"))
@@ -165,6 +165,7 @@ TEST_F(ProgramTest, TheConfigurationErrorBoxComesBeforeTheWindowAndTheWindowAfte
     auto spec =
         Headless({"--config", Missing(), "--interval", "200", "--verbose"}, ZV_WINDOW_PROGRAM);
     spec.env.erase("DISPLAY");  // the display there is
+    spec.env["XDG_STATE_HOME"] = (dir_ / "state").string();
     ChildProcess program(spec);
     std::vector<std::string> boxes;
     ASSERT_TRUE(Eventually([&] { return !(boxes = VisibleWindows("zovudevoziz")).empty(); }))
@@ -182,6 +183,10 @@ TEST_F(ProgramTest, TheConfigurationErrorBoxComesBeforeTheWindowAndTheWindowAfte
     program.Signal(SIGTERM);
     const auto r = program.Wait();
     EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::ifstream log(dir_ / "state" / "zovudevoziz" / "zovudevoziz.log");
+    const std::string logged((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_NE(logged.find(" zovudevoziz: The specified file was not found.\n"), std::string::npos)
+        << logged;
 }
 #endif
 

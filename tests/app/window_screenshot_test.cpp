@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -14,9 +13,14 @@
 
 #include <QTimer>
 
-#include "app/desktop/desktop.h"
+#include <QApplication>
+#include <atomic>
+
 #include "app/desktop/main_window.h"
-#include "app/run/cycle_listener.h"
+#include "app/desktop/qt_front_end.h"
+#include "app/run/record_log.h"
+#include "app/run/run.h"
+#include "app/run/synchroniser.h"
 #include "app/setup/options.h"
 #include "platform/code_page.h"
 #include "platform/termination.h"
@@ -27,14 +31,42 @@
 namespace zv::app {
 namespace {
 
+// The real synchroniser, watched: whether a cycle runs, how the last ended, and a hook after
+// each cycle (on the worker).
+class WatchedRunner : public CycleRunner {
+  public:
+    WatchedRunner(const Settings& settings, const CodePage& ansi)
+        : real_(settings, ansi, [](const std::string&) {}) {}
+
+    void Configure(ProgressSink& progress) override { real_.Configure(progress); }
+    CycleOutcome Run(const Cycle::Progress& progress) override {
+        running = true;
+        CycleOutcome outcome = real_.Run(progress);
+        running = false;
+        failed += outcome.failure ? 1 : 0;
+        orderLines = outcome.report.orderLines;
+        if (after)
+            after();
+        return outcome;
+    }
+    void FailOver() override { real_.FailOver(); }
+
+    std::function<void()> after;
+    std::atomic<bool> running{false};
+    std::atomic<int> failed{0};
+    std::atomic<long long> orderLines{-1};
+
+  private:
+    Synchroniser real_;
+};
+
 // Changes the ERP after each cycle, as the day's orders would.
-class Changes : public CycleListener {
+class Changes {
   public:
     explicit Changes(zv::test::ErpSchema& erp) : erp_(erp) {}
 
-    void CycleEnded(const CycleEnd& end) override {
+    void CycleEnded() {
         ++ended;
-        failed += end.Is(CycleEnding::Failed) ? 1 : 0;
         switch (ended) {
             case 1:  // a quantity changes
                 erp_.Run("UPDATE ComPedCli SET cantidad = 700 WHERE codped = 1001 AND linped = 1");
@@ -56,18 +88,12 @@ class Changes : public CycleListener {
             case 4:  // an order served in full
                 erp_.Run("UPDATE ComPedCli SET servidos = cantidad WHERE codped = 1002");
                 break;
-            case 5:  // enough: no cycle after this one
-                if (stop)
-                    stop();
-                break;
             default:
                 break;
         }
     }
-    std::function<void()> stop;
 
     int ended = 0;
-    int failed = 0;
 
   private:
     zv::test::ErpSchema& erp_;
@@ -84,7 +110,7 @@ class WindowScreenshotTest : public zv::test::SyncTest {
         s.mysqlPort = static_cast<unsigned>(std::stoul(zv::test::ServerSetting("ZV_MYSQL_PORT")));
         return o;
     }
-    Desktop::Box Box() {
+    QtFrontEnd::Box Box() {
         return [this](const std::string&, const std::string& text, QWidget*) {
             shown.push_back(text);
         };
@@ -92,15 +118,17 @@ class WindowScreenshotTest : public zv::test::SyncTest {
 
     CodePage ansi{"CP1252"};
     std::vector<std::string> shown;
+    TerminationSignals stopSignals;
+    const RecordLog log{"zovudevoziz"};
 };
 
-// Runs the event loop until `done` holds or a minute passed.
-bool RunUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
+// Form1, once made.
+MainWindow* Form1() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<MainWindow*>(widget))
+            return window;
+    }
+    return nullptr;
 }
 
 // How many pixels of the image have this colour.
@@ -116,14 +144,18 @@ int Pixels(const QImage& image, QRgb colour) {
 TEST_F(WindowScreenshotTest, AfterCyclesWithChangesShowsThemAtAGlance) {
     SeedOrderBook();
     Changes changes(erp);
-    Desktop desktop(OnServers(), ansi, "zovudevoziz", Box());
-    desktop.Listen(changes);
-    changes.stop = [&] { desktop.RequestClose(); };
-    ASSERT_TRUE(RunUntil([&] { return changes.ended >= 5 && !desktop.CycleRunning(); }));
-    EXPECT_EQ(changes.failed, 0);
+    Options options = OnServers();
+    options.cycles = 5;
+    WatchedRunner runner(options.settings, ansi);
+    runner.after = [&] { changes.CycleEnded(); };
+    QtFrontEnd front(log, ShowCommand::Normal, stopSignals, Box());
+    EXPECT_EQ(RunSynchroniser(options, log, runner, front), 0);
+    EXPECT_EQ(changes.ended, 5);
+    EXPECT_EQ(runner.failed, 0);
     EXPECT_TRUE(shown.empty()) << shown.front();
-    MainWindow& window = desktop.Window();
-    ASSERT_TRUE(RunUntil([&] { return window.isVisible(); }));
+    ASSERT_NE(Form1(), nullptr);
+    MainWindow& window = *Form1();
+    ASSERT_TRUE(window.isVisible());
     // The last cycle: order 1002 served, so its line and its header left the snapshot and the
     // staging table; nothing new for the merges.
     EXPECT_EQ(window.StateText(), "waiting");
@@ -181,9 +213,9 @@ TEST_F(WindowScreenshotTest, AnswersWhileALongCycleRunsAndClosesWhenItEnds) {
 
     Options options = OnServers();
     options.settings.interval = std::chrono::milliseconds(10);
-    Desktop desktop(options, ansi, "zovudevoziz", Box());
-    MainWindow& window = desktop.Window();
-    TerminationSignals stopSignals;
+    options.cycles = 2;  // ends the test, should the close never come
+    WatchedRunner runner(options.settings, ansi);
+    QtFrontEnd front(log, ShowCommand::Normal, stopSignals, Box());
     struct Seen {
         bool asked = false;
         bool answered = false;  // a queued call ran while the cycle ran
@@ -192,31 +224,32 @@ TEST_F(WindowScreenshotTest, AnswersWhileALongCycleRunsAndClosesWhenItEnds) {
     } seen;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (seen.asked || !desktop.CycleRunning() || desktop.State().step.empty())
+        MainWindow* window = Form1();
+        if (seen.asked || !runner.running || window == nullptr ||
+            !window->StateText().startsWith("running a cycle: "))
             return;
         seen.asked = true;
         QMetaObject::invokeMethod(
-            &window,
-            [&] {
-                seen.answered = desktop.CycleRunning();
-                seen.step = window.StateText();
-                window.close();
-                seen.closing = window.StateText();
+            window,
+            [&, window] {
+                seen.answered = runner.running;
+                seen.step = window->StateText();
+                window->close();
+                seen.closing = window->StateText();
             },
             Qt::QueuedConnection);
     });
     poll.start(1);
-    EXPECT_EQ(desktop.Exec(stopSignals), 0);
+    EXPECT_EQ(RunSynchroniser(options, log, runner, front), 0);
 
     EXPECT_TRUE(seen.answered);
     EXPECT_TRUE(seen.step.startsWith("running a cycle: ")) << seen.step.toStdString();
     EXPECT_EQ(seen.closing, "closing when this cycle ends");
-    EXPECT_FALSE(desktop.CycleRunning());
+    EXPECT_FALSE(runner.running);
     EXPECT_TRUE(shown.empty()) << shown.front();
     // The cycle was not cut short by the close: it committed, and none followed.
     EXPECT_EQ(Query("select count(*) from lineaspedidos"), std::vector<std::string>{"50000"});
-    ASSERT_TRUE(desktop.State().last);
-    EXPECT_EQ(desktop.State().last->report.orderLines, 50000);
+    EXPECT_EQ(runner.orderLines, 50000);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The window program under wine, in a throwaway prefix, on the X display it is given: without
 # config.ini the error box captioned with the title comes while no Form1 exists, and Form1
-# (814 x 364 client area) after Return; configured against the private servers it shows the
-# state after a cycle; Alt+F4 ends it with status 0; started minimised, it stays so and cycles
-# run. scripts/windows test runs it with ZV_WINE,
+# (814 x 364 client area) after Return, the error in the window program's log; configured
+# against the private servers it shows the state after a cycle; Alt+F4 ends it with status 0;
+# started minimised, it stays so and cycles run. scripts/windows test runs it with ZV_WINE,
 # ZV_WINESERVER, ZV_WINE_TEMPLATE, ZV_WINDOW_PROGRAM (zovudevoziz.exe), ZV_WINDOW_PROBE
 # (window_probe.exe), ZV_CLIENT_LIBRARY (libmariadb.dll) and the servers' settings set.
 set -uo pipefail
@@ -83,6 +83,13 @@ press "$title" Return
 check "after Return Form1 appears" within 20 form_shown
 check "with a client area of 814 x 364" probe_says 'client 814x364'
 check "Alt+F4 ends it with status 0" closed_with_0
+# The box's error stays where a person finds it later: the window program's log in the user's
+# local application data.
+logged() {
+    grep -qF 'zovudevoziz: The specified file was not found.' \
+        "$WINEPREFIX"/drive_c/users/*/AppData/Local/zovudevoziz/zovudevoziz.log 2>/dev/null
+}
+check "and its error stays in the window program's log" logged
 
 # Configured against the private servers: the state after a cycle.
 printf '%s\r\n%s\r\n%s\r\n\r\n%s\r\n' "$ZV_MYSQL_HOST" "$ZV_MYSQL_USER" "$ZV_MYSQL_PASSWORD" \

@@ -1,12 +1,10 @@
-#include "app/win32/window_front_end.h"
+#include "app/win32/win32_front_end.h"
 
 #include <algorithm>
 #include <chrono>
 #include <utility>
 
 #include "app/run/driver.h"
-#include "app/run/headless.h"
-#include "app/view/window_view.h"
 #include "app/win32/error_box.h"
 #include "platform/error.h"
 #include "platform/wide_text_windows.h"
@@ -22,8 +20,8 @@ constexpr UINT_PTR kWakeTimer = 1;
 
 }  // namespace
 
-WindowFrontEnd::WindowFrontEnd(std::string title, int showCommand)
-    : title_(std::move(title)), showCommand_(showCommand) {
+Win32FrontEnd::Win32FrontEnd(const RecordLog& log, int showCommand)
+    : WindowedFrontEnd(log), showCommand_(showCommand) {
     WNDCLASSEXW type{};
     type.cbSize = sizeof type;
     type.lpfnWndProc = &Procedure;
@@ -38,12 +36,13 @@ WindowFrontEnd::WindowFrontEnd(std::string title, int showCommand)
     ::SetWindowLongPtrW(mail_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
-WindowFrontEnd::~WindowFrontEnd() {
+Win32FrontEnd::~Win32FrontEnd() {
     form_.reset();
     ::DestroyWindow(mail_);
 }
 
-int WindowFrontEnd::Exec() {
+int Win32FrontEnd::Exec(Driver& driver) {
+    driver_ = &driver;
     MSG message;
     int status = 0;
     for (;;) {
@@ -57,92 +56,59 @@ int WindowFrontEnd::Exec() {
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
+    driver_ = nullptr;
     return status;
 }
 
-void WindowFrontEnd::Post(std::function<void()> f) {
+void Win32FrontEnd::Post(std::function<void()> f) {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         posted_.push_back(std::move(f));
     }
     ::PostMessageW(mail_, kPosted, 0, 0);
 }
 
-void WindowFrontEnd::RunPosted() {
+void Win32FrontEnd::RunPosted() {
     std::deque<std::function<void()>> ready;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         ready.swap(posted_);
     }
     for (const auto& f : ready)
         f();
 }
 
-void WindowFrontEnd::WakeAt(Clock::time_point at) {
+void Win32FrontEnd::WakeAt(Clock::time_point at) {
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(at - Clock::now()).count();
     ::SetTimer(mail_, kWakeTimer, static_cast<UINT>(std::clamp<long long>(wait, 1, 0x7fffffff)),
                nullptr);
 }
 
-void WindowFrontEnd::Show(const SyncState& state) {
-    state_ = state;
-    if (form_)
-        form_->ShowView(ViewOf(state, WallClock::now()));
-}
-
-// Shown from the loop, so that the driver goes on while the box is open; an error that comes
-// meanwhile is in the window only.
-void WindowFrontEnd::ShowError(const std::string& text) {
-    if (boxOpen_ || ended_)
-        return;
-    boxOpen_ = true;
-    unshown_ = text;
+void Win32FrontEnd::PostBox() {
     ::PostMessageW(mail_, kBox, 0, 0);
 }
 
-void WindowFrontEnd::OpenBox() {
-    if (!unshown_)
-        return;
-    const std::string text = *std::exchange(unshown_, std::nullopt);
-    ShowErrorBox(form_ ? form_->Handle() : nullptr, title_, text);
-    boxOpen_ = false;
-    if (configured_ && !form_ && !ended_)
-        ShowForm();
+void Win32FrontEnd::RunBox(const std::string& text, bool windowShown) {
+    ShowErrorBox(windowShown ? form_->Handle() : nullptr, Log().Title(), text);
 }
 
-void WindowFrontEnd::Configured() {
-    configured_ = true;
-    // After the box of the configuration step's error, when one came.
-    if (!boxOpen_)
-        ShowForm();
-}
-
-void WindowFrontEnd::ShowForm() {
+void Win32FrontEnd::ShowWindow(const WindowView& view) {
     form_ = std::make_unique<Form>([this] {
         if (driver_ != nullptr)
             driver_->Stop(StopBy::Close);
     });
-    if (state_)
-        form_->ShowView(ViewOf(*state_, WallClock::now()));
+    form_->ShowView(view);
     form_->Show(showCommand_);
 }
 
-void WindowFrontEnd::End(int status) {
-    ended_ = true;
+void Win32FrontEnd::Quit(int status) {
     ::KillTimer(mail_, kWakeTimer);
     // Ends an open box's loop too.
     ::PostQuitMessage(status);
 }
 
-void WindowFrontEnd::Abandon(int status) {
-    // The error that came last is seen before the program goes.
-    if (unshown_)
-        ShowErrorBox(form_ ? form_->Handle() : nullptr, title_, *unshown_);
-    LeaveWaitingCycle(title_, status);
-}
-
-LRESULT CALLBACK WindowFrontEnd::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-    auto* self = reinterpret_cast<WindowFrontEnd*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+LRESULT CALLBACK Win32FrontEnd::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    auto* self = reinterpret_cast<Win32FrontEnd*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self == nullptr)
         return ::DefWindowProcW(window, message, w, l);
     switch (message) {
@@ -150,7 +116,7 @@ LRESULT CALLBACK WindowFrontEnd::Procedure(HWND window, UINT message, WPARAM w, 
             self->RunPosted();
             return 0;
         case kBox:
-            self->OpenBox();
+            self->BoxDue();
             return 0;
         case WM_TIMER:
             if (w != kWakeTimer)
