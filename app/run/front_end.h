@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/run/sync_state.h"
+#include "app/setup/exit_status.h"
 
 namespace zv::app {
 
@@ -28,10 +29,10 @@ class FrontEnd {
     // box of an error that came before.
     virtual void Configured() = 0;
     // Nothing runs any more: leave the loop, the program ending with `status`.
-    virtual void End(int status) = 0;
+    virtual void End(ExitStatus status) = 0;
     // A cycle still waits on a server and cannot be waited for any longer: end the process
     // with `status` now, leaving it behind.
-    virtual void Abandon(int status) = 0;
+    virtual void Abandon(ExitStatus status) = 0;
 };
 
 }  // namespace zv::app

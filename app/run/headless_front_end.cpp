@@ -27,8 +27,8 @@ void HeadlessFrontEnd::WakeAt(Clock::time_point at) {
     wakeAt_ = at;
 }
 
-void HeadlessFrontEnd::End(int status) {
-    status_ = status;
+void HeadlessFrontEnd::End(ExitStatus status) {
+    status_ = Code(status);
 }
 
 int HeadlessFrontEnd::Exec(Driver& driver) {

@@ -29,8 +29,8 @@ class HeadlessFrontEnd : public FrontEndLoop {
     void Show(const SyncState& /*state*/) override {}
     void ShowError(const std::string& text) override { log_.Error(text); }
     void Configured() override {}
-    void End(int status) override ZV_REQUIRES(thread_);
-    [[noreturn]] void Abandon(int status) override { LeaveWaitingCycle(log_, status); }
+    void End(ExitStatus status) override ZV_REQUIRES(thread_);
+    [[noreturn]] void Abandon(ExitStatus status) override { LeaveWaitingCycle(log_, status); }
 
   private:
     std::deque<std::function<void()>> TakePosted();

@@ -42,14 +42,14 @@ std::filesystem::path WindowLogFile(const std::string& title) {
     return state / title / (title + ".log");
 }
 
-void LeaveWaitingCycle(const RecordLog& log, int status) {
+void LeaveWaitingCycle(const RecordLog& log, ExitStatus status) {
     log.Warning(
         "stopped while a server had not yet answered; what the running cycle wrote is rolled "
         "back");
     std::fflush(nullptr);
     // The worker waits in a call that no thread can cut short; its connections close with the
     // process, and the server rolls their transaction back.
-    EndProcessNow(status);
+    EndProcessNow(Code(status));
 }
 
 }  // namespace zv::app

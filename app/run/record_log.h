@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/setup/exit_status.h"
+
 namespace zv::app {
 
 // Where a front end's records go: standard error (the journal, or the Windows service's log),
@@ -33,6 +35,6 @@ std::filesystem::path WindowLogFile(const std::string& title);
 
 // Ends the program with `status` while the running cycle still waits on a server, saying so
 // in `log` first. Waits for nobody.
-[[noreturn]] void LeaveWaitingCycle(const RecordLog& log, int status);
+[[noreturn]] void LeaveWaitingCycle(const RecordLog& log, ExitStatus status);
 
 }  // namespace zv::app

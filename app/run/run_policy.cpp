@@ -127,7 +127,7 @@ void CycleEnded(const RunRules& rules, const CycleOutcome& outcome, RunClock::ti
     if (rules.cycles && m.cyclesEnded >= *rules.cycles) {
         m.ending = true;
         // --cycles ran out: tell a script that an error was shown on the way.
-        m.status = m.errorsShown > 0 ? 3 : 0;
+        m.status = m.errorsShown > 0 ? ExitStatus::ErrorReported : ExitStatus::Done;
     }
     action.ended = std::move(end);
 }
@@ -200,7 +200,7 @@ void Tick(const RunRules& rules, RunMemory& m, RunAction& action, unsigned long 
     if (m.running != Job::None && !m.ending && stuck.count() > 0 && now - m.movedAt >= stuck) {
         Show(m, action, StuckText(stuck));
         m.ending = true;
-        m.status = 1;
+        m.status = ExitStatus::NotStarted;
         m.abandonAt = now;
     }
     const milliseconds period = BeatPeriod(rules);

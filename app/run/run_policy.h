@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/run/cycle_end.h"
+#include "app/setup/exit_status.h"
 #include "sync/cycle_outcome.h"
 
 namespace zv::app {
@@ -64,9 +65,9 @@ struct RunMemory {
     RunClock::time_point nextBeat{};  // when the watchdog hears next
     std::optional<RunClock::time_point> abandonAt;  // the running job is left behind then
     bool ending = false;                            // no further job starts
-    bool stopping = false;  // the service manager heard that the program stops
-    bool left = false;      // the program ended: nothing follows
-    int status = 0;         // the exit status once the program ends
+    bool stopping = false;                 // the service manager heard that the program stops
+    bool left = false;                     // the program ended: nothing follows
+    ExitStatus status = ExitStatus::Done;  // once the program ends
 };
 
 // What happened, with the progress count of the running job as its calls counted it.

@@ -45,12 +45,12 @@ void WindowedFrontEnd::ShowWindowOnce() {
     ShowWindow(View());
 }
 
-void WindowedFrontEnd::End(int status) {
+void WindowedFrontEnd::End(ExitStatus status) {
     ended_ = true;
-    Quit(status);
+    Quit(Code(status));
 }
 
-void WindowedFrontEnd::Abandon(int status) {
+void WindowedFrontEnd::Abandon(ExitStatus status) {
     // Every error is in the log already; a box now would wait for a person who may not come.
     LeaveWaitingCycle(log_, status);
 }

@@ -22,8 +22,8 @@ class WindowedFrontEnd : public FrontEndLoop {
     void Show(const SyncState& state) final;
     void ShowError(const std::string& text) final;
     void Configured() final;
-    void End(int status) final;
-    [[noreturn]] void Abandon(int status) final;
+    void End(ExitStatus status) final;
+    [[noreturn]] void Abandon(ExitStatus status) final;
 
   protected:
     // The toolkit's part. Has the loop call BoxDue soon: the driver is not held up meanwhile.

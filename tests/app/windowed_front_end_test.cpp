@@ -89,7 +89,7 @@ TEST(WindowedFrontEnd, ShowsTheBoxAndTheWindowInTheirOrder) {
             } else if (call == "show") {
                 front.Show(SyncState{});
             } else if (call == "end") {
-                front.End(3);
+                front.End(ExitStatus::ErrorReported);
             }
         }
         EXPECT_EQ(front.done, c.done) << c.name;
@@ -111,7 +111,7 @@ TEST(WindowedFrontEndDeathTest, ALeftBehindCycleWaitsForNoBox) {
             front.nobodyClicks = true;
             front.Configured();
             front.ShowError("The running cycle has not got on for 120 s");
-            front.Abandon(1);
+            front.Abandon(ExitStatus::NotStarted);
         },
         testing::ExitedWithCode(1), "stopped while a server had not yet answered");
     const std::string logged = Read(dir / "state" / "zovu.log");

@@ -154,10 +154,10 @@ class FakeFront : public FrontEnd {
     }
     void ShowError(const std::string& text) override { journal.push_back("error: " + text); }
     void Configured() override { journal.push_back("configured"); }
-    void End(int s) override { status = s; }
-    void Abandon(int s) override {
+    void End(ExitStatus s) override { status = Code(s); }
+    void Abandon(ExitStatus s) override {
         abandoned = true;
-        status = s;
+        status = Code(s);
     }
 
     // Runs the loop until `done` holds: the posted calls, waiting for them while a job runs

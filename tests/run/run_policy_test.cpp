@@ -403,7 +403,7 @@ TEST(RunPolicyTest, HeldBackRowsAreShownOnceWithoutBackingOff) {
     const RunAction last = run.Then(still, seconds(1));
     EXPECT_TRUE(last.shown.empty());
     EXPECT_EQ(last.leave, Leave::End);
-    EXPECT_EQ(run.Memory().status, 0);
+    EXPECT_EQ(Code(run.Memory().status), 0);
 }
 
 TEST(RunPolicyTest, WhenTheProgramEndsAndWithWhichStatus) {
@@ -456,7 +456,7 @@ TEST(RunPolicyTest, WhenTheProgramEndsAndWithWhichStatus) {
         }
         EXPECT_EQ(action.leave, c.leave);
         EXPECT_EQ(run.Memory().stopping, run.Memory().ending);
-        EXPECT_EQ(run.Memory().status, c.status);
+        EXPECT_EQ(Code(run.Memory().status), c.status);
         if (c.abandonAfter) {
             EXPECT_EQ(action.wakeAt, run.Now() + *c.abandonAfter);
         }
@@ -478,7 +478,7 @@ TEST(RunPolicyTest, AStopSignalLeavesTheRunningCycleBehindAfterTheGrace) {
     const RunAction left = run.Then(Tick(2), milliseconds(1));
     EXPECT_EQ(left.leave, Leave::Abandon);
     EXPECT_FALSE(left.stopping);
-    EXPECT_EQ(run.Memory().status, 0);
+    EXPECT_EQ(Code(run.Memory().status), 0);
     // Nothing follows the end.
     const RunAction after = run.Then(Ended(1), seconds(1));
     EXPECT_FALSE(after.ended);
@@ -527,7 +527,7 @@ TEST(RunPolicyTest, AJobThatMovesIsNeverStuck) {
                                                   started + milliseconds(at) - run.Now()));
         }
         EXPECT_EQ(action.leave, c.stuck ? Leave::Abandon : Leave::No);
-        EXPECT_EQ(run.Memory().status, c.stuck ? 1 : 0);
+        EXPECT_EQ(Code(run.Memory().status), c.stuck ? 1 : 0);
         if (c.stuck) {
             EXPECT_EQ(action.shown,
                       std::vector<std::string>{"The running cycle has not got on for 3 s; the "
