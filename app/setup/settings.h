@@ -10,7 +10,7 @@ namespace zv::app {
 // What the command line sets on the synchroniser; config.ini brings the rest. The defaults here
 // are the program's only ones.
 struct Settings {
-    std::string configFile;                     // empty: config.ini beside the executable
+    std::string configFile;                     // empty: DefaultConfigFile
     std::chrono::milliseconds interval{10000};  // between ticks
     std::string mysqlLibrary;                   // empty: the client library the build found
     unsigned mysqlPort = 3306;
