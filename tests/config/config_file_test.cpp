@@ -75,7 +75,8 @@ TEST(ConfigLines, DefaultToTheUsersOwnForAProgramInstalledUnderUsr) {
         const char* expected;
     };
     const Case cases[] = {
-        {"/usr/bin/zovudevoziz", "/home/ana/.cfg", "/home/ana", "/home/ana/.cfg/zovudevoziz/config.ini"},
+        {"/usr/bin/zovudevoziz", "/home/ana/.cfg", "/home/ana",
+         "/home/ana/.cfg/zovudevoziz/config.ini"},
         {"/usr/bin/zovudevoziz", nullptr, "/home/ana", "/home/ana/.config/zovudevoziz/config.ini"},
         {"/usr/local/bin/zovudevoziz", "", "/home/ana", "/home/ana/.config/zovudevoziz/config.ini"},
         // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG rules say.

@@ -267,10 +267,10 @@ class PackageTest : public ::testing::Test {
         }
         std::vector<std::string> command = {"sh", "-e", stubs.Write(name, script)};
         command.insert(command.end(), args.begin(), args.end());
-        const auto run = Command(command, {{"PATH", stubs.Path().string() + ":/usr/bin:/bin"},
-                                           {"DPKG_ROOT", how.dpkgRoot.empty()
-                                                             ? std::nullopt
-                                                             : std::optional(how.dpkgRoot)}});
+        const auto run = Command(
+            command,
+            {{"PATH", stubs.Path().string() + ":/usr/bin:/bin"},
+             {"DPKG_ROOT", how.dpkgRoot.empty() ? std::nullopt : std::optional(how.dpkgRoot)}});
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
         return fs::exists(log) ? ReadFile(log) : "";
     }
@@ -340,7 +340,8 @@ TEST_F(PackageTest, PassesLintian) {
 }
 
 TEST_F(PackageTest, ConfiguringCreatesTheUserAndNeverEnablesOrStarts) {
-    const std::string fresh = Script("postinst", {"configure", ""}, {.overridden = false, .systemdRunning = true});
+    const std::string fresh =
+        Script("postinst", {"configure", ""}, {.overridden = false, .systemdRunning = true});
     EXPECT_NE(fresh.find("adduser --quiet --system --group "), std::string::npos) << fresh;
     EXPECT_NE(fresh.find(" zovudevoziz\n"), std::string::npos) << fresh;
     // Owned by the service user, mode 0600: it alone reads the password.
