@@ -16,7 +16,7 @@ int RunServiceAction(const Options& options, const std::string& program,
                              : "--service";
     Print(stderr, program + ": option '" + option +
                       "' is for Windows; on Linux systemd runs the program as a service "
-                      "(see /usr/share/doc/zovudevoziz/operating.md)\n");
+                      "(see /usr/share/doc/zovudevoziz/doc/operating.md)\n");
     return Code(ExitStatus::BadOption);
 }
 

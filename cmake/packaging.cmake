@@ -50,12 +50,14 @@ add_custom_command(
 add_custom_target(zovudevoziz_changelog ALL DEPENDS ${ZV_CHANGELOG})
 install(FILES ${PROJECT_BINARY_DIR}/copyright ${ZV_CHANGELOG}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zovudevoziz)
-# The manual in pages, each for one reader, with the pictures they show.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/doc/operating.md
-              ${PROJECT_SOURCE_DIR}/doc/migrating.md ${PROJECT_SOURCE_DIR}/doc/windows.md
-              ${PROJECT_SOURCE_DIR}/doc/developing.md ${PROJECT_SOURCE_DIR}/doc/performance.md
-              ${PROJECT_SOURCE_DIR}/doc/dataflow.svg ${PROJECT_SOURCE_DIR}/doc/main_window.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zovudevoziz)
+# The manual in pages, each for one reader, laid out as in the source so that the README's links
+# to doc/ and the pictures the pages show work where they are installed too.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zovudevoziz)
+install(FILES ${PROJECT_SOURCE_DIR}/doc/operating.md ${PROJECT_SOURCE_DIR}/doc/migrating.md
+              ${PROJECT_SOURCE_DIR}/doc/windows.md ${PROJECT_SOURCE_DIR}/doc/developing.md
+              ${PROJECT_SOURCE_DIR}/doc/performance.md ${PROJECT_SOURCE_DIR}/doc/dataflow.svg
+              ${PROJECT_SOURCE_DIR}/doc/main_window.png ${PROJECT_SOURCE_DIR}/doc/windows_window.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zovudevoziz/doc)
 # The tables the program expects and the lease table of a cluster, as a site creates them; the
 # Prometheus alert rules on the metrics it writes.
 install(FILES ${PROJECT_SOURCE_DIR}/dist/sql/production.sql ${PROJECT_SOURCE_DIR}/dist/sql/lease.sql

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/error.h"
 
@@ -88,6 +89,10 @@ ConfigLines ReadConfigFile(const std::string& path) {
         }
     }
     return SplitConfigLines(bytes);
+}
+
+std::filesystem::path DefaultConfigFile(const std::filesystem::path& executable) {
+    return DefaultConfigFile(executable, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 }
 
 }  // namespace zv

@@ -22,6 +22,15 @@ enum ConfigLine : std::size_t {
 
 // Where config.ini lives when no other file is named: beside the executable.
 std::filesystem::path ConfigFileBeside(const std::filesystem::path& executable);
+// The config.ini read when no other file is named. Beside the executable, as the desktop program
+// kept it; but a program installed under /usr lives in the system's directory, which its user
+// neither writes nor keeps a site's file in, so it reads the user's own:
+// XDG_CONFIG_HOME/zovudevoziz/config.ini, or HOME/.config/zovudevoziz/config.ini when that is
+// unset (beside the executable when neither is an absolute path).
+std::filesystem::path DefaultConfigFile(const std::filesystem::path& executable,
+                                        const char* xdgConfigHome, const char* home);
+// The same for this process's environment (Windows: always beside the executable).
+std::filesystem::path DefaultConfigFile(const std::filesystem::path& executable);
 
 // Splits file contents into lines: a line ends at LF or CR LF, a CR not followed by LF is
 // dropped, a byte 26 (Ctrl-Z) ends the file. Nothing is trimmed; a byte-order mark is data.

@@ -68,4 +68,8 @@ ConfigLines ReadConfigFile(const std::string& path) {
     return SplitConfigLines(bytes);
 }
 
+std::filesystem::path DefaultConfigFile(const std::filesystem::path& executable) {
+    return ConfigFileBeside(executable);
+}
+
 }  // namespace zv

@@ -13,6 +13,19 @@ std::filesystem::path ConfigFileBeside(const std::filesystem::path& executable) 
     return executable.parent_path() / "config.ini";
 }
 
+std::filesystem::path DefaultConfigFile(const std::filesystem::path& executable,
+                                        const char* xdgConfigHome, const char* home) {
+    const std::string path = executable.lexically_normal().generic_string();
+    if (!path.starts_with("/usr/"))
+        return ConfigFileBeside(executable);
+    const auto absolute = [](const char* dir) { return dir && dir[0] == '/'; };
+    if (absolute(xdgConfigHome))
+        return std::filesystem::path(xdgConfigHome) / "zovudevoziz" / "config.ini";
+    if (absolute(home))
+        return std::filesystem::path(home) / ".config" / "zovudevoziz" / "config.ini";
+    return ConfigFileBeside(executable);
+}
+
 ConfigLines SplitConfigLines(std::string_view bytes) {
     bytes = bytes.substr(0, bytes.find(kEndOfFile));
     ConfigLines lines;

@@ -107,7 +107,8 @@ const std::array kOptions = {
         .name = "--config",
         .kind = ValueKind::Path,
         .valueName = "FILE",
-        .help = "read FILE instead of config.ini beside the executable",
+        .help = "read FILE instead of config.ini beside the executable (for one installed "
+                "under /usr, ~/.config/zovudevoziz/config.ini)",
         .traits = kPassedOn,
         .apply = [](O& o, const V& v) { o.settings.configFile = v.text; },
     },

@@ -10,7 +10,7 @@ namespace zv::app {
 // What the command line sets on the synchroniser; config.ini brings the rest. Its defaults are
 // the option table's (app/setup/option_table.cpp): Options() sets them.
 struct Settings {
-    std::string configFile;                // empty: config.ini beside the executable
+    std::string configFile;                // empty: DefaultConfigFile
     std::chrono::milliseconds interval{};  // between ticks
     std::string mysqlLibrary;              // empty: the client library the build found
     unsigned mysqlPort = 0;

@@ -15,7 +15,7 @@
 namespace zv::app {
 
 std::string ConfigPath(const Settings& settings) {
-    return settings.configFile.empty() ? ConfigFileBeside(ExecutablePath()).string()
+    return settings.configFile.empty() ? DefaultConfigFile(ExecutablePath()).string()
                                        : settings.configFile;
 }
 

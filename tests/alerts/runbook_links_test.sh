@@ -7,7 +7,7 @@ rules=$root/dist/prometheus/zovudevoziz.rules.yml
 page=$root/doc/operating.md
 
 anchors=$(sed -n 's/^#\{1,6\} //p' "$page" | tr 'A-Z' 'a-z' | sed 's/[^a-z0-9 _-]//g; s/ /-/g')
-links=$(sed -n 's|.*runbook_url: *"file:///usr/share/doc/zovudevoziz/operating.md#\([^"]*\)".*|\1|p' "$rules")
+links=$(sed -n 's|.*runbook_url: *"file:///usr/share/doc/zovudevoziz/doc/operating.md#\([^"]*\)".*|\1|p' "$rules")
 alerts=$(grep -c '^ *- alert:' "$rules")
 [[ $(grep -c 'runbook_url:' "$rules") == "$alerts" ]] || {
     echo "an alert without a runbook_url into operating.md" >&2

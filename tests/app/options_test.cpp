@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -273,6 +275,44 @@ TEST(Options, TheManualListsTheOptionsHelpLists) {
     const std::vector<std::string> manual = ManualOptions();
     EXPECT_EQ(manual, HelpOptions());
     EXPECT_EQ(manual.size(), OptionTable().size());
+}
+
+// The exit statuses the manual's EXIT STATUS section lists: the tag after each .TP.
+std::set<int> ManualExitStatuses() {
+    std::ifstream page(zv::test::SourceDir() + "/man/zovudevoziz.1");
+    std::set<int> listed;
+    std::string line;
+    bool section = false;
+    bool tagged = false;
+    while (std::getline(page, line)) {
+        if (line.starts_with(".SH"))
+            section = line == ".SH EXIT STATUS";
+        if (section && tagged)
+            listed.insert(std::stoi(line));
+        tagged = section && line == ".TP";
+    }
+    return listed;
+}
+
+// The exit statuses --help names after "Exit status": each number that stands as a word.
+std::set<int> HelpExitStatuses() {
+    const std::string help = UsageText("zovudevoziz");
+    const std::size_t at = help.find("Exit status");
+    std::set<int> named;
+    if (at == std::string::npos)
+        return named;
+    const std::string part = help.substr(at);
+    const std::regex status(R"((?:^|[\s:,(])([0-9]+)(?=[\s,.;:)]|$))");
+    for (std::sregex_iterator it(part.begin(), part.end(), status), end; it != end; ++it)
+        named.insert(std::stoi((*it)[1]));
+    return named;
+}
+
+// The manual's exit statuses are those --help names, which the program's table gives.
+TEST(Options, TheManualListsTheExitStatusesHelpNames) {
+    const std::set<int> manual = ManualExitStatuses();
+    ASSERT_FALSE(manual.empty());
+    EXPECT_EQ(manual, HelpExitStatuses());
 }
 
 }  // namespace

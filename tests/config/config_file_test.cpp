@@ -66,6 +66,34 @@ TEST(ConfigLines, LiveBesideTheExecutable) {
     EXPECT_EQ(ConfigFileBeside("/opt/zv/bin/zovudevoziz"), fs::path("/opt/zv/bin/config.ini"));
 }
 
+// A program installed under /usr reads the user's own config.ini: its directory is the system's.
+TEST(ConfigLines, DefaultToTheUsersOwnForAProgramInstalledUnderUsr) {
+    struct Case {
+        const char* executable;
+        const char* xdgConfigHome;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/usr/bin/zovudevoziz", "/home/ana/.cfg", "/home/ana",
+         "/home/ana/.cfg/zovudevoziz/config.ini"},
+        {"/usr/bin/zovudevoziz", nullptr, "/home/ana", "/home/ana/.config/zovudevoziz/config.ini"},
+        {"/usr/local/bin/zovudevoziz", "", "/home/ana", "/home/ana/.config/zovudevoziz/config.ini"},
+        // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG rules say.
+        {"/usr/bin/zovudevoziz", "cfg", "/home/ana", "/home/ana/.config/zovudevoziz/config.ini"},
+        {"/usr/bin/zovudevoziz", nullptr, nullptr, "/usr/bin/config.ini"},
+        {"/usr/bin/zovudevoziz", nullptr, "", "/usr/bin/config.ini"},
+        // A build tree or an unpacked copy keeps its config.ini beside it, as on Windows.
+        {"/opt/zv/bin/zovudevoziz", "/home/ana/.cfg", "/home/ana", "/opt/zv/bin/config.ini"},
+        {"/home/ana/src/build/zovudevoziz", nullptr, "/home/ana", "/home/ana/src/build/config.ini"},
+        {"/usr2/zovudevoziz", nullptr, "/home/ana", "/usr2/config.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.executable);
+        EXPECT_EQ(DefaultConfigFile(c.executable, c.xdgConfigHome, c.home), fs::path(c.expected));
+    }
+}
+
 class ConfigFileTest : public ::testing::Test {
   protected:
     std::string Write(const std::string& name, const std::string& bytes) {

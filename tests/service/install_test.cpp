@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -71,13 +72,14 @@ struct Layout {
 // Files installed as they are: where they land under the prefix, and their source.
 const std::map<std::string, std::string> kShippedFiles = {
     {"share/doc/zovudevoziz/README.md", "README.md"},
-    {"share/doc/zovudevoziz/operating.md", "doc/operating.md"},
-    {"share/doc/zovudevoziz/migrating.md", "doc/migrating.md"},
-    {"share/doc/zovudevoziz/windows.md", "doc/windows.md"},
-    {"share/doc/zovudevoziz/developing.md", "doc/developing.md"},
-    {"share/doc/zovudevoziz/performance.md", "doc/performance.md"},
-    {"share/doc/zovudevoziz/dataflow.svg", "doc/dataflow.svg"},
-    {"share/doc/zovudevoziz/main_window.png", "doc/main_window.png"},
+    {"share/doc/zovudevoziz/doc/operating.md", "doc/operating.md"},
+    {"share/doc/zovudevoziz/doc/migrating.md", "doc/migrating.md"},
+    {"share/doc/zovudevoziz/doc/windows.md", "doc/windows.md"},
+    {"share/doc/zovudevoziz/doc/developing.md", "doc/developing.md"},
+    {"share/doc/zovudevoziz/doc/performance.md", "doc/performance.md"},
+    {"share/doc/zovudevoziz/doc/dataflow.svg", "doc/dataflow.svg"},
+    {"share/doc/zovudevoziz/doc/main_window.png", "doc/main_window.png"},
+    {"share/doc/zovudevoziz/doc/windows_window.png", "doc/windows_window.png"},
     {"share/zovudevoziz/production.sql", "dist/sql/production.sql"},
     {"share/zovudevoziz/lease.sql", "dist/sql/lease.sql"},
     {"share/zovudevoziz/zovudevoziz.rules.yml", "dist/prometheus/zovudevoziz.rules.yml"},
@@ -147,6 +149,31 @@ TEST(InstallTest, PutsEveryFileInItsPlaceWithItsMode) {
     }
 }
 
+// The pages keep their links where they are installed: each relative link of an installed page
+// (to another page, a section of one, or a picture) names an installed file.
+TEST(InstallTest, TheInstalledPagesLinksResolve) {
+    const TempDir tmp("zv-install");
+    const fs::path prefix = tmp / "p";
+    ASSERT_EQ(Install(prefix.string()).exitCode, 0);
+    const std::regex link(R"(\]\(([^)\s#]*)(#[^)\s]*)?\))");
+    int checked = 0;
+    for (const auto& [installed, source] : kShippedFiles) {
+        if (!installed.ends_with(".md"))
+            continue;
+        const fs::path page = prefix / installed;
+        const std::string text = ReadFile(page);
+        for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it) {
+            const std::string target = (*it)[1];
+            if (target.empty() || target.find(':') != std::string::npos)
+                continue;  // a section of the page itself, or an address
+            EXPECT_TRUE(fs::is_regular_file(page.parent_path() / target))
+                << installed << " links to " << target;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 20);
+}
+
 TEST(InstallTest, KeepsTheSitesConfigIni) {
     const TempDir tmp("zv-install");
     const std::string prefix = (tmp / "p").string();
@@ -172,7 +199,8 @@ TEST(InstallTest, RefusesAPrefixTheUnitCannotName) {
     }
 }
 
-// The Debian package, built once from this build directory into a directory of its own.
+// The Debian package, built once from this build directory into a directory of its own, by the
+// script a site builds it with.
 struct Package {
     std::unique_ptr<TempDir> dir = std::make_unique<TempDir>("zv-package");
     std::string deb;
@@ -182,17 +210,16 @@ struct Package {
 Package BuildPackage() {
     Package package;
     const fs::path& dir = package.dir->Path();
-    const auto cpack = Command({ZV_CPACK_COMMAND, "-G", "DEB", "--config",
-                                BinaryDir() + "/CPackConfig.cmake", "-B", dir.string()});
+    const auto cpack = Command(
+        {SourceDir() + "/scripts/package", "--from", BinaryDir(), "--output", dir.string()});
     if (cpack.exitCode != 0) {
-        package.error = "cpack failed:\n" + cpack.out + cpack.err;
+        package.error = "scripts/package failed:\n" + cpack.out + cpack.err;
         return package;
     }
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        if (entry.path().extension() == ".deb")
-            package.deb = entry.path().string();
-    }
-    if (package.deb.empty() ||
+    // Its last line names the package.
+    const auto lines = Lines(cpack.out);
+    package.deb = lines.empty() ? "" : lines.back();
+    if (!package.deb.starts_with(dir.string() + "/") || !package.deb.ends_with(".deb") ||
         Command({"dpkg-deb", "-e", package.deb, (dir / "control").string()}).exitCode != 0 ||
         Command({"dpkg-deb", "-x", package.deb, (dir / "data").string()}).exitCode != 0) {
         package.error = "no package to unpack:\n" + cpack.out;
@@ -209,26 +236,43 @@ class PackageTest : public ::testing::Test {
         dir_ = built.dir->Path();
     }
 
-    // Runs a maintainer script with adduser, dpkg-statoverride and systemctl replaced by stubs
-    // that write their command lines to a log; returns the log. `overridden` is what
-    // `dpkg-statoverride --list` answers.
+    struct ScriptRun {
+        bool overridden = false;      // what `dpkg-statoverride --list` answers
+        bool systemdRunning = false;  // what the script's probe for a running systemd finds
+        std::string dpkgRoot{};       // DPKG_ROOT: where the script finds the units' links
+    };
+
+    // Runs a maintainer script with adduser, dpkg-statoverride and the systemd helpers replaced
+    // by stubs that write their command lines to a log; returns the log.
     std::string Script(const std::string& name, const std::vector<std::string>& args,
-                       bool overridden) {
+                       const ScriptRun& how) {
         const TempDir stubs("zv-stubs");
         const std::string log = (stubs / "log").string();
         for (const char* command : {"adduser", "addgroup", "dpkg-statoverride", "systemctl",
                                     "deb-systemd-helper", "deb-systemd-invoke", "useradd"}) {
-            const std::string listed = overridden ? "exit 0" : "exit 1";
+            const std::string listed = how.overridden ? "exit 0" : "exit 1";
             const std::string stub = std::string("#!/bin/sh\necho \"") + command + " $*\" >> '" +
                                      log + "'\n" + "case \"$1\" in --list) " + listed +
                                      ";; esac\nexit 0\n";
             fs::permissions(stubs.Write(command, stub), fs::perms(0755));
         }
-        std::vector<std::string> command = {"sh", "-e", (dir_ / "control" / name).string()};
+        // The script as shipped; its probe for a running systemd pointed at a directory that
+        // exists, when it is to find one.
+        std::string script = ReadFile(dir_ / "control" / name);
+        if (how.systemdRunning) {
+            fs::create_directories(stubs / "systemd");
+            for (std::size_t at; (at = script.find("/run/systemd/system")) != std::string::npos;)
+                script.replace(at, std::string("/run/systemd/system").size(),
+                               (stubs / "systemd").string());
+        }
+        std::vector<std::string> command = {"sh", "-e", stubs.Write(name, script)};
         command.insert(command.end(), args.begin(), args.end());
-        const auto run = Command(command, {{"PATH", stubs.Path().string() + ":/usr/bin:/bin"}});
+        const auto run = Command(
+            command,
+            {{"PATH", stubs.Path().string() + ":/usr/bin:/bin"},
+             {"DPKG_ROOT", how.dpkgRoot.empty() ? std::nullopt : std::optional(how.dpkgRoot)}});
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-        return ReadFile(log);
+        return fs::exists(log) ? ReadFile(log) : "";
     }
 
     std::string deb_;
@@ -296,7 +340,8 @@ TEST_F(PackageTest, PassesLintian) {
 }
 
 TEST_F(PackageTest, ConfiguringCreatesTheUserAndNeverEnablesOrStarts) {
-    const std::string fresh = Script("postinst", {"configure", ""}, /*overridden=*/false);
+    const std::string fresh =
+        Script("postinst", {"configure", ""}, {.overridden = false, .systemdRunning = true});
     EXPECT_NE(fresh.find("adduser --quiet --system --group "), std::string::npos) << fresh;
     EXPECT_NE(fresh.find(" zovudevoziz\n"), std::string::npos) << fresh;
     // Owned by the service user, mode 0600: it alone reads the password.
@@ -308,17 +353,63 @@ TEST_F(PackageTest, ConfiguringCreatesTheUserAndNeverEnablesOrStarts) {
         EXPECT_EQ(fresh.find(word), std::string::npos) << word << " in:\n" << fresh;
 
     // An upgrade, or a site that chose other rights: its override stays.
-    const std::string again = Script("postinst", {"configure", "0.0.9"}, /*overridden=*/true);
+    const std::string again = Script("postinst", {"configure", "0.0.9"}, {.overridden = true});
     EXPECT_EQ(again.find("--add"), std::string::npos) << again;
     EXPECT_EQ(again.find("enable"), std::string::npos) << again;
 }
 
+// An upgrade restarts what runs of the service and of the template's instances (a pattern that
+// systemctl matches against the loaded units), so that none runs the old program.
+TEST_F(PackageTest, UpgradingRestartsTheServiceAndEveryRunningInstance) {
+    const std::string upgrade =
+        Script("postinst", {"configure", "0.0.9"}, {.overridden = true, .systemdRunning = true});
+    EXPECT_NE(upgrade.find("deb-systemd-invoke try-restart zovudevoziz.service "
+                           "zovudevoziz@*.service\n"),
+              std::string::npos)
+        << upgrade;
+    EXPECT_EQ(upgrade.find(" start"), std::string::npos) << upgrade;
+    EXPECT_EQ(Script("prerm", {"upgrade", "0.1.1"}, {.systemdRunning = true}), "");
+}
+
+// A removal stops the service and every instance, and removes the links that enable them: an
+// instance left enabled would fail at every boot once its template is gone. Other units' links
+// stay; an upgrade removes nothing.
+TEST_F(PackageTest, RemovingStopsAndDisablesTheServiceAndEveryInstance) {
+    const TempDir root("zv-root");
+    const fs::path system = root / "etc/systemd/system";
+    const std::vector<fs::path> instances = {
+        system / "multi-user.target.wants/zovudevoziz@plant2.service",
+        system / "multi-user.target.wants/zovudevoziz@plant-3.service",
+        system / "graphical.target.wants/zovudevoziz@office.service"};
+    const fs::path other = system / "multi-user.target.wants/ssh.service";
+    for (const fs::path& link : instances) {
+        fs::create_directories(link.parent_path());
+        fs::create_symlink("/usr/lib/systemd/system/zovudevoziz@.service", link);
+    }
+    fs::create_symlink("/usr/lib/systemd/system/ssh.service", other);
+
+    EXPECT_EQ(Script("prerm", {"upgrade", "0.1.1"}, {.dpkgRoot = root.Path().string()}), "");
+    for (const fs::path& link : instances)
+        EXPECT_TRUE(fs::is_symlink(link)) << link;
+
+    const std::string remove =
+        Script("prerm", {"remove"}, {.systemdRunning = true, .dpkgRoot = root.Path().string()});
+    EXPECT_NE(remove.find("deb-systemd-invoke stop zovudevoziz.service zovudevoziz@*.service\n"),
+              std::string::npos)
+        << remove;
+    EXPECT_NE(remove.find("deb-systemd-helper disable zovudevoziz.service\n"), std::string::npos)
+        << remove;
+    for (const fs::path& link : instances)
+        EXPECT_FALSE(fs::is_symlink(link)) << link;
+    EXPECT_TRUE(fs::is_symlink(other));
+}
+
 TEST_F(PackageTest, PurgingDropsTheOverride) {
-    const std::string purge = Script("postrm", {"purge"}, /*overridden=*/true);
+    const std::string purge = Script("postrm", {"purge"}, {.overridden = true});
     EXPECT_NE(purge.find("dpkg-statoverride --remove /etc/zovudevoziz/config.ini"),
               std::string::npos)
         << purge;
-    EXPECT_EQ(Script("postrm", {"remove"}, /*overridden=*/true).find("--remove"),
+    EXPECT_EQ(Script("postrm", {"remove"}, {.overridden = true}).find("--remove"),
               std::string::npos);
 }
 
