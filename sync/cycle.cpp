@@ -92,7 +92,11 @@ std::string RawText(const Value& value) {
     if (const auto* whole = std::get_if<std::int64_t>(&value))
         return std::to_string(*whole);
     if (const auto* number = std::get_if<double>(&value)) {
-        if (std::isfinite(*number) && std::trunc(*number) == *number && std::fabs(*number) < 1e18)
+        if (std::isnan(*number))
+            return "nan";
+        if (std::isinf(*number))
+            return *number < 0 ? "-inf" : "inf";
+        if (std::trunc(*number) == *number && std::fabs(*number) < 1e18)
             return std::to_string(static_cast<long long>(*number));
         return FloatLiteral(*number);
     }
