@@ -68,13 +68,19 @@ void AddKeyCell(std::string& key, std::string_view cell) {
     key += cell;
 }
 
-// "E1/A/2026/1004/3": the key cells of a wanted row.
-std::string KeyOf(const TargetTable& target, const WantedRows& rows, std::size_t row) {
-    std::string key;
+// "E1/A/2026/1004/3": the key cells of a wanted row, into `key`.
+void KeyInto(std::string& key, const TargetTable& target, const WantedRows& rows,
+             std::size_t row) {
+    key.clear();
     for (std::size_t column = 0; column < target.columns.size(); ++column) {
         if (target.columns[column].key)
             AddKeyCell(key, rows.Cell(row, column));
     }
+}
+
+std::string KeyOf(const TargetTable& target, const WantedRows& rows, std::size_t row) {
+    std::string key;
+    KeyInto(key, target, rows, row);
     return key;
 }
 
@@ -130,8 +136,10 @@ std::size_t ReadHolding(ErpConnection& erp, const TargetTable& target, const Cod
     const std::size_t read = ReadWanted(erp, target, ansi, rows, alive, refused);
     const HeldRow::Unit unit = UnitOf(target);
     if (!memory.Empty(unit)) {
+        std::string key;
         rows.KeepIf([&](std::size_t row) {
-            return !memory.Skip(unit, KeyOf(target, rows, row), PrintOf(rows, row));
+            KeyInto(key, target, rows, row);
+            return !memory.Held(unit, key) || !memory.Skip(unit, key, PrintOf(rows, row));
         });
     }
     return read;
