@@ -69,8 +69,7 @@ void AddKeyCell(std::string& key, std::string_view cell) {
 }
 
 // "E1/A/2026/1004/3": the key cells of a wanted row, into `key`.
-void KeyInto(std::string& key, const TargetTable& target, const WantedRows& rows,
-             std::size_t row) {
+void KeyInto(std::string& key, const TargetTable& target, const WantedRows& rows, std::size_t row) {
     key.clear();
     for (std::size_t column = 0; column < target.columns.size(); ++column) {
         if (target.columns[column].key)
