@@ -184,18 +184,23 @@ TEST_F(FailureTest, MissingProductionColumnFailsEveryTryAndWritesNothing) {
     EXPECT_EQ(Table("lineaspedidos"), Rows{});
 }
 
-TEST_F(FailureTest, DuplicateKeyDuringTheLineCopyLeavesTheSnapshotAsItWas) {
+// Two ERP lines whose line numbers round to the same key: the later one is held back, the
+// other one is written, and the cycles go on.
+TEST_F(FailureTest, DuplicateKeyDuringTheLineCopyHoldsTheLaterLineBack) {
     ASSERT_EQ(RunCycles(1).exitCode, 0);
-    // Two ERP lines whose line numbers round to the same key.
     erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1001, 1.4, 11, 'TOR-M8', 1, 0, 0)");
     erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1001, 1.4, 'dup')");
     auto run = RunCycles(3);
 
-    EXPECT_EQ(run.exitCode, 3);
-    EXPECT_NE(run.err.find("zovudevoziz: SQL Error: Duplicate entry"), std::string::npos)
-        << run.err;
-    EXPECT_EQ(Table("pedidospendientes"), FirstLines());
-    EXPECT_EQ(Table("lineaspedidos"), FirstLines());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("failed"), std::string::npos) << run.err;
+    // Which of the two comes later is the ERP's order of the rows: one of them stays.
+    const Rows snapshot = Table("pedidospendientes");
+    ASSERT_EQ(snapshot.size(), 3u);
+    const Rows first = FirstLines();
+    EXPECT_EQ(Rows(snapshot.begin() + 1, snapshot.end()), Rows(first.begin() + 1, first.end()));
+    EXPECT_EQ(snapshot[0].rfind("E1        |A |2026|1001|1|", 0), 0u) << snapshot[0];
+    EXPECT_EQ(Table("lineaspedidos"), first);
 }
 
 TEST_F(FailureTest, ATriggerRefusingALineRollsTheWholeCycleBack) {

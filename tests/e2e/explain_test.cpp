@@ -149,15 +149,15 @@ TEST_F(ExplainTest, SaysWhyAnOrderIsNotCopied) {
                           "pedidos does not get it\n"))
         << run.out;
 
-    // A line number beyond what the line table's integer column holds.
+    // A line number beyond what the line table's integer column holds: the line is held back,
+    // and the rest of the order and of the cycle goes on.
     erp.Run("UPDATE ComPedCli SET numlin = 1e12 WHERE codped = 1002");
     run = Explain("E1/A/2026/1002");
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(
-        run.out.find("\n  would fail, and so copy nothing of any order: sqlpedpendientes: Value "
-                     "1000000000000 of field 'numlin' is outside the Integer range\n"),
-        std::string::npos)
+    EXPECT_EQ(run.out.find("would fail"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("would put line 1 into pedidospendientes"), std::string::npos)
         << run.out;
+    EXPECT_NE(run.out.find("\n  would add the order to pedidos\n"), std::string::npos) << run.out;
 }
 
 TEST_F(ExplainTest, AnOrderNowhereIsStatus4AndAKeyIsNeverPartOfTheStatement) {
