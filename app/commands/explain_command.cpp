@@ -27,8 +27,10 @@ std::string LineWord(std::size_t n) {
     return n == 1 ? "line " : "lines ";
 }
 
-// Why a line is not read as pending, or what keeps the line query from reading it.
-std::string LineState(const ErpOrderLine& line) {
+// What the line query made of a line: read, or why not, as its ERP rows tell it.
+std::string LineState(const ErpOrderLine& line, bool read) {
+    if (read)
+        return "pending";
     if (!line.quantity || !line.served || !line.cancelled)
         return "not pending: a quantity is NULL";
     if (*line.quantity <= 0)
@@ -43,27 +45,36 @@ std::string LineState(const ErpOrderLine& line) {
                "not read it";
     if (!line.remarkRow)
         return "pending, but it has no row in LinPedCli: the line query does not read it";
-    return "pending";
+    return "pending in ComPedCli, but the line query does not read it";
 }
 
-void TellErp(std::string& text, const ErpOrder& erp) {
+// The order in the ERP, and what the two queries of a cycle read of it.
+void TellErp(std::string& text, const ErpOrder& erp, const OrderAsRead& read) {
     if (erp.lines.empty()) {
         text += "ERP: no line in ComPedCli";
     } else {
-        const auto read = std::ranges::count_if(erp.lines, [](const ErpOrderLine& l) {
-            return l.Pending() && l.articleKnown && l.remarkRow;
-        });
         text += "ERP: " + std::to_string(erp.lines.size()) +
                 (erp.lines.size() == 1 ? " line" : " lines") + " in ComPedCli, " +
-                std::to_string(read) + " pending as a cycle reads them";
+                std::to_string(read.lines.size()) + " pending as a cycle reads them";
     }
-    text += erp.header ? "; header in cabpedcli (customer " + OneLine(erp.customer) + ")\n"
-                       : "; no header in cabpedcli\n";
+    if (!erp.header)
+        text += "; no header in cabpedcli";
+    else
+        text += "; header in cabpedcli (customer " + OneLine(erp.customer) + ")";
+    text += erp.header && !read.header && !read.headerRefused ? ", not read by the header query\n"
+                                                              : "\n";
     for (const ErpOrderLine& line : erp.lines) {
+        const bool isRead = std::ranges::find(read.lines, line.line) != read.lines.end();
         text += "  line " + line.line + ": article " + OneLine(line.article) + ", quantity " +
                 Amount(line.quantity) + ", served " + Amount(line.served) + ", cancelled " +
-                Amount(line.cancelled) + ": " + LineState(line) + "\n";
+                Amount(line.cancelled) + ": " + LineState(line, isRead) + "\n";
     }
+    if (read.linesRefused)
+        text += "  the line query reads a value of it that the field rules refuse: " +
+                OneLine(*read.linesRefused) + "\n";
+    if (read.headerRefused)
+        text += "  the header query reads a value of it that the field rules refuse: " +
+                OneLine(*read.headerRefused) + "\n";
 }
 
 void TellProduction(std::string& text, const ProductionOrder& production) {
@@ -154,20 +165,36 @@ std::vector<std::string> NextCycle(const CycleKeys& keys, const OrderKey& key,
     return told;
 }
 
-// Why the order's rows in production stay as they are.
-void TellWhyNot(std::string& text, const ErpOrder& erp, const ProductionOrder& production) {
-    const bool pending = std::ranges::any_of(erp.lines, [](const ErpOrderLine& l) {
-        return l.Pending() && l.articleKnown && l.remarkRow;
-    });
-    if (!pending) {
+// What the trial held back of the order, and why.
+std::vector<std::string> HeldBackSteps(const std::vector<HeldRow>& held, const OrderKey& key) {
+    std::vector<std::string> lines;
+    const std::vector<HeldRow> rows = HeldOfOrder(held, key, &lines);
+    std::vector<std::string> told;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        told.push_back("hold back " +
+                       (lines[i].empty() ? std::string("the order's header") : "line " + lines[i]) +
+                       ", refused by " + rows[i].table + ": " + OneLine(rows[i].reason));
+    }
+    return told;
+}
+
+// Why the order's rows in production stay as they are, from what the cycle's queries read.
+void TellWhyNot(std::string& text, const ErpOrder& erp, const OrderAsRead& read,
+                const ProductionOrder& production) {
+    if (read.lines.empty() && !read.header) {
         text += "  no line of it is pending as a cycle reads them: a cycle does not copy it";
         text += production.order || !production.lines.empty()
                     ? ", and what production has of it stays\n"
                     : "\n";
-    } else if (!erp.header) {
+    } else if (read.lines.empty()) {
         text +=
-            "  without a header in cabpedcli the order is not staged, so pedidos does not "
-            "get it\n";
+            "  the line query reads no line of it, but the header query reads its header: the "
+            "order is staged and goes to pedidos without its lines\n";
+    } else if (!read.header) {
+        text += erp.header ? "  the header query does not read its header, so the order is not "
+                             "staged and pedidos does not get it\n"
+                           : "  without a header in cabpedcli the order is not staged, so "
+                             "pedidos does not get it\n";
     }
     if (production.order)
         text += "  the order is already in pedidos: a cycle never changes an existing order\n";
@@ -191,15 +218,17 @@ int RunExplain(const Options& options, const CodePage& ansi, const std::string& 
     }
     std::string text = "order " + OrderKeyText(key) + "\n";
     ErpOrder erp;
+    OrderAsRead read;
     ProductionOrder production;
     try {
         erp = ReadErpOrder(links.erp, key);
+        read = ReadOrderAsCycle(links.erp, key, ansi);
     } catch (const std::exception& e) {
         Print(out, text);
         record(ErrorBoxText(std::string("the ERP could not be read: ") + e.what()));
         return kExplainUnreadable;
     }
-    TellErp(text, erp);
+    TellErp(text, erp, read);
     try {
         links.production.Open();
         production = ReadProductionOrder(links.production.Session(), key);
@@ -221,7 +250,10 @@ int RunExplain(const Options& options, const CodePage& ansi, const std::string& 
         Cycle cycle(links.erp, links.production, links.lock, ansi);
         CycleKeys keys;
         cycle.DryRun({}, &keys);
-        const std::vector<std::string> told = NextCycle(keys, key, erp);
+        const std::vector<HeldRow> held;
+        std::vector<std::string> told = NextCycle(keys, key, erp);
+        for (std::string& step : HeldBackSteps(held, key))
+            told.push_back(std::move(step));
         if (told.empty())
             text += "  would write nothing for this order\n";
         for (const std::string& step : told)
@@ -235,7 +267,7 @@ int RunExplain(const Options& options, const CodePage& ansi, const std::string& 
     } catch (const std::exception& e) {
         text += "  would fail, and so copy nothing of any order: " + OneLine(e.what()) + "\n";
     }
-    TellWhyNot(text, erp, production);
+    TellWhyNot(text, erp, read, production);
     Print(out, text);
     return 0;
 }

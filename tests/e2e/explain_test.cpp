@@ -153,11 +153,52 @@ TEST_F(ExplainTest, SaysWhyAnOrderIsNotCopied) {
     erp.Run("UPDATE ComPedCli SET numlin = 1e12 WHERE codped = 1002");
     run = Explain("E1/A/2026/1002");
     EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\n  the line query reads a value of it that the field rules refuse: "
+                           "sqlpedpendientes: Value 1000000000000 of field 'numlin' is outside "
+                           "the Integer range\n"),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(
         run.out.find("\n  would fail, and so copy nothing of any order: sqlpedpendientes: Value "
                      "1000000000000 of field 'numlin' is outside the Integer range\n"),
         std::string::npos)
         << run.out;
+}
+
+// The preview and the why agree, both taken from what the cycle's queries read: a header with
+// one pending line whose article the ERP lacks is staged and added alone.
+TEST_F(ExplainTest, AHeaderWhoseOnlyLineTheLineQueryLeavesOutGoesToPedidosAlone) {
+    SeedOrderBook();
+    erp.Run(
+        "INSERT INTO cabpedcli VALUES ('E1', 'A', 2026, 1004, '2026-12-03', '2026-12-22', "
+        "'Forja Sur', '', '', '', '', '')");
+    erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1004, 1, 10, 'SIN-ART', 4, 0, 0)");
+    erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1004, 1, '')");
+    const auto run = Explain("E1/A/2026/1004");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Lines(run.out),
+              (std::vector<std::string>{
+                  "order E1/A/2026/1004",
+                  "ERP: 1 line in ComPedCli, 0 pending as a cycle reads them; header in "
+                  "cabpedcli (customer Forja Sur)",
+                  "  line 1: article SIN-ART, quantity 4, served 0, cancelled 0: pending, but its "
+                  "article is not in the ERP's articulos: the line query does not read it",
+                  "pedidospendientes: no line",
+                  "pedidostmp: not staged",
+                  "pedidos: not there",
+                  "lineaspedidos: no line",
+                  "the next cycle (tried as --dry-run does, and rolled back):",
+                  "  would stage the order in pedidostmp",
+                  "  would add the order to pedidos",
+                  "  the line query reads no line of it, but the header query reads its header: "
+                  "the order is staged and goes to pedidos without its lines",
+              }))
+        << run.out;
+
+    // A cycle does as told: the order without its line.
+    ASSERT_EQ(RunCycles(1).exitCode, 0);
+    EXPECT_EQ(Table("pedidos").size(), 3u);
+    EXPECT_EQ(Table("lineaspedidos").size(), 3u);
 }
 
 TEST_F(ExplainTest, AnOrderNowhereIsStatus4AndAKeyIsNeverPartOfTheStatement) {
