@@ -215,10 +215,9 @@ std::vector<HeldRow> HeldOfOrder(const std::vector<HeldRow>& held, const OrderKe
         }
         const std::size_t width = row.unit == HeldRow::Unit::Line ? 5 : 4;
         if (cells.size() != width ||
-            !std::ranges::equal(want, std::span(cells).first(4),
-                                [&](const std::string& w, std::string_view c) {
-                                    return w == trimmed(c);
-                                })) {
+            !std::ranges::equal(
+                want, std::span(cells).first(4),
+                [&](const std::string& w, std::string_view c) { return w == trimmed(c); })) {
             continue;
         }
         ofOrder.push_back(row);
