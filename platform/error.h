@@ -10,7 +10,9 @@ enum class ErrorKind {
     Failed,       // anything else: shown, and the cycle is tried again later
     LinkLost,     // the connection is gone: open it anew before the next use
     Refused,      // the server refused a statement or a login
-    BadData,      // a value the program's own rules refuse
+    BadData,      // a value the program's own rules refuse, or that the server refuses for a
+                  // row's content (out of range, too long, a duplicate key): that row, not the
+                  // link or the schema
     Conflict,     // a cluster rolled the transaction back for another one: try again later
     Unavailable,  // this server cannot take statements now (a node outside the cluster's
                   // primary component): go to another

@@ -1,11 +1,20 @@
 #include "sync/cycle.h"
 
 #include <chrono>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <string>
+#include <vector>
 
 #include "db/erp/erp_reader.h"
 #include "db/production/instance_lock.h"
+#include "db/production/mysql_session.h"
 #include "db/production/production_connection.h"
 #include "db/production/production_transaction.h"
+#include "db/production/sql_literal.h"
+#include "db/production/trial_transaction.h"
+#include "db/text.h"
 #include "sync/cycle_keys.h"
 #include "sync/merge_preview.h"
 #include "sync/merge_statements.h"
@@ -17,9 +26,23 @@
 
 namespace zv {
 
+// The production statements of a cycle, in their order; a refusal is narrowed down at the one
+// that failed.
+enum class Cycle::Stage { Snapshot, Articles, Descriptions, Staging, Orders, Lines };
+
+struct Cycle::Pending {
+    WantedRows lines{kSnapshotTable.columns.size()};
+    WantedRows headers{kStagingTable.columns.size()};
+};
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The cycle's writes start here; an attempt that production refuses for a row's content is
+// rolled back to it, the row found and left out, and the writes tried again.
+constexpr std::string_view kWritesStart = "SAVEPOINT zv_writes";
+constexpr std::string_view kBackToWritesStart = "ROLLBACK TO SAVEPOINT zv_writes";
 
 std::chrono::milliseconds Since(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
@@ -30,6 +53,88 @@ LeaseState From(const InstanceLock::State& state) {
                       : LeaseState{LeaseState::Holder::Other, state.holder};
 }
 
+HeldRow::Unit UnitOf(const TargetTable& target) {
+    return &target == &kSnapshotTable ? HeldRow::Unit::Line : HeldRow::Unit::Header;
+}
+
+// "E1/A/2026/1004/3": the key cells of a wanted row.
+std::string KeyOf(const TargetTable& target, const WantedRows& rows, std::size_t row) {
+    std::string key;
+    for (std::size_t column = 0; column < target.columns.size(); ++column) {
+        if (!target.columns[column].key)
+            continue;
+        if (!key.empty())
+            key += '/';
+        key += rows.Cell(row, column);
+    }
+    return key;
+}
+
+RowPrint PrintOf(const WantedRows& rows, std::size_t row) {
+    RowHasher hasher;
+    for (std::size_t column = 0; column < rows.Width(); ++column)
+        hasher.Add(rows.Cell(row, column));
+    return hasher.Value();
+}
+
+// A value as read from the ERP, for a row the rules refuse: its text, or its number.
+std::string RawText(const Value& value) {
+    if (const auto* text = std::get_if<std::u16string>(&value))
+        return Utf8FromUtf16(*text);
+    if (const auto* whole = std::get_if<std::int64_t>(&value))
+        return std::to_string(*whole);
+    if (const auto* number = std::get_if<double>(&value)) {
+        if (std::isfinite(*number) && std::trunc(*number) == *number && std::fabs(*number) < 1e18)
+            return std::to_string(static_cast<long long>(*number));
+        return FloatLiteral(*number);
+    }
+    return {};
+}
+
+HeldRow RefusedWhenRead(const TargetTable& target, std::span<const Value> values,
+                        const Error& error, RowPrint& print) {
+    HeldRow row{UnitOf(target), {}, std::string(target.erpName), error.what(), {}};
+    RowHasher hasher;
+    for (std::size_t column = 0; column < target.columns.size(); ++column) {
+        const std::string text = RawText(values[column]);
+        hasher.Add(text);
+        if (!target.columns[column].key)
+            continue;
+        if (!row.key.empty())
+            row.key += '/';
+        row.key += text;
+    }
+    print = hasher.Value();
+    return row;
+}
+
+// Reads the target's ERP query into `rows`: a row the rules refuse is held back as it is read,
+// and one held back unchanged is left out.
+std::size_t ReadHolding(ErpConnection& erp, const TargetTable& target, const CodePage& ansi,
+                        WantedRows& rows, const std::function<void()>& alive,
+                        HeldBackMemory& memory) {
+    const auto refused = [&](std::span<const Value> values, const Error& error) {
+        RowPrint print = 0;
+        HeldRow row = RefusedWhenRead(target, values, error, print);
+        memory.Hold(std::move(row), print);
+    };
+    const std::size_t read = ReadWanted(erp, target, ansi, rows, alive, refused);
+    const HeldRow::Unit unit = UnitOf(target);
+    if (!memory.Empty(unit)) {
+        rows.KeepIf([&](std::size_t row) {
+            return !memory.Skip(unit, KeyOf(target, rows, row), PrintOf(rows, row));
+        });
+    }
+    return read;
+}
+
+// The table a statement of the stage writes, as a held-back row names it.
+std::string_view TableOf(int stage) {
+    constexpr std::string_view tables[] = {"pedidospendientes", "articulos", "articulos",
+                                           "pedidostmp",        "pedidos",   "lineaspedidos"};
+    return tables[stage];
+}
+
 }  // namespace
 
 Cycle::Cycle(ErpConnection& erp, ProductionConnection& production, InstanceLock& lock,
@@ -37,10 +142,42 @@ Cycle::Cycle(ErpConnection& erp, ProductionConnection& production, InstanceLock&
     : erp_(erp), production_(production), lock_(lock), ansi_(ansi) {}
 
 CycleOutcome Cycle::Run(const Progress& progress) {
+    return Run(progress, std::chrono::system_clock::now());
+}
+
+CycleOutcome Cycle::Run(const Progress& progress, Time now) {
     const auto start = Clock::now();
     CycleOutcome outcome;
+    held_.Begin(now);
+    bool done = false;
     try {
-        Steps(progress, nullptr, outcome);
+        Pending pending;
+        if (!Read(progress, held_, pending, outcome.report)) {
+            done = true;
+        } else {
+            if (progress.step)
+                progress.step(CycleStep::Locking);
+            // One synchroniser at a time writes to a production database; any other stands by.
+            const InstanceLock::State lock = lock_.Take();
+            outcome.report.node = production_.Node();
+            outcome.cluster = production_.Cluster();
+            outcome.lease = From(lock);
+            if (lock.held) {
+                // Other sessions see the previous cycle's tables until the commit; a failure on
+                // the way rolls every write of this cycle back. Trials run inside it, and so
+                // inside the lease.
+                ProductionTransaction transaction(production_);
+                outcome.lease = From(lock_.Claim());
+                if (outcome.lease.holder != LeaseState::Holder::Other) {
+                    WriteHolding(progress, held_, pending, nullptr, outcome.report);
+                    if (progress.step)
+                        progress.step(CycleStep::Committing);
+                    lock_.Renew();
+                    transaction.Commit();
+                    done = true;
+                }
+            }
+        }
     } catch (const Error& e) {
         outcome.failure = CycleOutcome::Failure{e.what(), e.kind()};
         // Rolled back already. Whether another synchroniser took the lease meanwhile decides
@@ -56,91 +193,201 @@ CycleOutcome Cycle::Run(const Progress& progress) {
     } catch (const std::exception& e) {
         outcome.failure = CycleOutcome::Failure{e.what(), Error::Kind::Failed};
     }
+    outcome.heldBack = done ? held_.Commit() : held_.Abandon();
     outcome.report.duration = Since(start);
     return outcome;
 }
 
-CycleReport Cycle::DryRun(const Progress& progress, CycleKeys* keys) {
+CycleReport Cycle::DryRun(const Progress& progress, CycleKeys* keys, HeldBack* held) {
     const auto start = Clock::now();
-    const Trial trial{keys};
-    CycleOutcome outcome;
-    Steps(progress, &trial, outcome);
-    outcome.report.duration = Since(start);
-    return outcome.report;
+    // What is held back changes only by a cycle that commits.
+    HeldBackMemory memory = held_;
+    memory.Begin(std::chrono::system_clock::now());
+    CycleReport report;
+    Pending pending;
+    if (Read(progress, memory, pending, report)) {
+        if (progress.step)
+            progress.step(CycleStep::Locking);
+        // A dry run takes no lock, so it must be able to take back all it writes.
+        RequireTransactions(production_.Session());
+        report.node = production_.Node();
+        TrialTransaction trial(production_);
+        WriteHolding(progress, memory, pending, keys, report);
+    }
+    if (held)
+        *held = memory.Commit();
+    report.duration = Since(start);
+    return report;
 }
 
-void Cycle::Steps(const Progress& progress, const Trial* trial, CycleOutcome& outcome) {
-    CycleReport& report = outcome.report;
-    const auto step = [&](CycleStep s) {
-        if (progress.step)
-            progress.step(s);
-    };
-
+bool Cycle::Read(const Progress& progress, HeldBackMemory& memory, Pending& pending,
+                 CycleReport& report) {
     // Both reads come before the production transaction, so that its locks are held only while
     // production statements run, never while the ERP answers.
-    step(CycleStep::ReadingLines);
-    WantedRows lines(kSnapshotTable.columns.size());
-    report.lines = static_cast<int>(ReadWanted(erp_, kSnapshotTable, ansi_, lines, progress.alive));
+    if (progress.step)
+        progress.step(CycleStep::ReadingLines);
+    report.lines = static_cast<int>(
+        ReadHolding(erp_, kSnapshotTable, ansi_, pending.lines, progress.alive, memory));
     if (report.lines <= 0)
-        return;
-    step(CycleStep::ReadingHeaders);
-    WantedRows headers(kStagingTable.columns.size());
-    report.headers =
-        static_cast<int>(ReadWanted(erp_, kStagingTable, ansi_, headers, progress.alive));
+        return false;
+    if (progress.step)
+        progress.step(CycleStep::ReadingHeaders);
+    report.headers = static_cast<int>(
+        ReadHolding(erp_, kStagingTable, ansi_, pending.headers, progress.alive, memory));
+    return true;
+}
 
-    step(CycleStep::Locking);
-    // A dry run takes no lock, so it must be able to take back all it writes.
-    if (trial)
-        RequireTransactions(production_.Session());
-    // One synchroniser at a time writes to a production database; any other stands by.
-    const InstanceLock::State lock = trial ? InstanceLock::State{true, {}} : lock_.Take();
-    report.node = production_.Node();
-    outcome.cluster = production_.Cluster();
-    outcome.lease = From(lock);
-    if (!lock.held)
-        return;
-
-    // Other sessions see the previous cycle's tables until the commit; a failure on the way
-    // rolls every write of this cycle back. The snapshot and the staging table change only
-    // where the ERP changed.
-    ProductionTransaction transaction(production_);
-    if (!trial) {
-        outcome.lease = From(lock_.Claim());
-        if (outcome.lease.holder == LeaseState::Holder::Other)
+void Cycle::WriteHolding(const Progress& progress, HeldBackMemory& memory, Pending& pending,
+                         CycleKeys* keys, CycleReport& report) {
+    MysqlSession& session = production_.Session();
+    session.Execute(kWritesStart);
+    const CycleReport read = report;
+    for (;;) {
+        report = read;
+        if (keys)
+            *keys = {};
+        Stage at = Stage::Snapshot;
+        try {
+            Write(&progress, pending.lines, pending.headers, Stage::Lines, keys, report, at);
             return;
+        } catch (const Error& e) {
+            if (e.kind() != Error::Kind::BadData)
+                throw;
+            const Error refused = e;
+            session.Execute(kBackToWritesStart);
+            Narrow(at, refused, read, memory, pending);
+        }
     }
+}
+
+void Cycle::Narrow(Stage at, const Error& refused, const CycleReport& read, HeldBackMemory& memory,
+                   Pending& pending) {
+    const bool onLines = at != Stage::Staging && at != Stage::Orders;
+    const TargetTable& target = onLines ? kSnapshotTable : kStagingTable;
+    const HeldRow::Unit unit = UnitOf(target);
+    WantedRows& rows = onLines ? pending.lines : pending.headers;
+    const std::size_t count = rows.Size();
+
+    // Whether the statements up to the failing one pass with the rows `out` marks left out, in
+    // a trial; what refused them when not.
+    std::string refusal;
+    std::vector<char> out(count);
+    const auto passes = [&]() {
+        WantedRows kept(rows.Width());
+        for (std::size_t row = 0; row < count; ++row) {
+            if (!out[row])
+                kept.CopyRow(rows, row);
+        }
+        TrialTransaction trial(production_);
+        CycleReport ignored = read;
+        Stage stage = Stage::Snapshot;
+        try {
+            Write(nullptr, onLines ? kept : pending.lines, onLines ? pending.headers : kept, at,
+                  nullptr, ignored, stage);
+            return true;
+        } catch (const Error& e) {
+            if (e.kind() != Error::Kind::BadData)
+                throw;
+            refusal = e.what();
+            return false;
+        }
+    };
+    // Leaves out the candidates from the `first` on.
+    const auto leaveOut = [&](const std::vector<std::size_t>& candidates, std::size_t first) {
+        std::fill(out.begin(), out.end(), 0);
+        for (std::size_t i = first; i < candidates.size(); ++i)
+            out[candidates[i]] = 1;
+    };
+
+    std::vector<std::size_t> candidates(count);
+    std::iota(candidates.begin(), candidates.end(), std::size_t{0});
+    // Rows held back before and tried again are the likeliest.
+    std::vector<std::size_t> retried;
+    for (std::size_t row = 0; row < count; ++row) {
+        if (memory.Retried(unit, KeyOf(target, rows, row)))
+            retried.push_back(row);
+    }
+    leaveOut(retried, 0);
+    if (!retried.empty() && retried.size() < count && passes()) {
+        candidates = std::move(retried);
+    } else {
+        leaveOut(candidates, 0);
+        // Refused even with every row left out: not the data.
+        if (!passes())
+            throw refused;
+    }
+
+    // The shortest run of candidates that fails ends with a row that fails with those before
+    // it: of two rows that fail only together, the later one.
+    std::size_t passing = 0;
+    std::size_t failing = candidates.size();
+    std::string failingText = refused.what();
+    while (failing - passing > 1) {
+        const std::size_t middle = passing + (failing - passing) / 2;
+        leaveOut(candidates, middle);
+        if (passes()) {
+            passing = middle;
+        } else {
+            failing = middle;
+            failingText = refusal;
+        }
+    }
+    const std::size_t culprit = candidates[failing - 1];
+    memory.Hold(HeldRow{unit,
+                        KeyOf(target, rows, culprit),
+                        std::string(TableOf(static_cast<int>(at))),
+                        failingText,
+                        {}},
+                PrintOf(rows, culprit));
+    rows.KeepIf([culprit](std::size_t row) { return row != culprit; });
+}
+
+void Cycle::Write(const Progress* progress, const WantedRows& lines, const WantedRows& headers,
+                  Stage last, CycleKeys* keys, CycleReport& report, Stage& at) {
+    const auto step = [&](CycleStep s) {
+        if (progress && progress->step)
+            progress->step(s);
+    };
+    MysqlSession& session = production_.Session();
+
+    // The snapshot and the staging table change only where the ERP changed.
+    at = Stage::Snapshot;
     step(CycleStep::Snapshot);
-    CycleKeys* keys = trial ? trial->keys : nullptr;
     report.snapshot =
         SyncTable(production_, kSnapshotTable, lines, keys ? &keys->snapshot : nullptr);
-    lines.Clear();
-
-    MysqlSession& session = production_.Session();
+    if (last == at)
+        return;
     if (keys)
         merge::ListSnapshotMerges(session, *keys);
+    at = Stage::Articles;
     if (merge::Ask(session, merge::kNewArticleQuery))
         report.articles = merge::Run(session, merge::kArticleInsert);
+    if (last == at)
+        return;
+    at = Stage::Descriptions;
     report.descriptions = merge::Run(session, merge::kArticleDescriptionUpdate);
+    if (last == at)
+        return;
 
+    at = Stage::Staging;
     step(CycleStep::Staging);
     if (report.headers > 0)
         report.staging =
             SyncTable(production_, kStagingTable, headers, keys ? &keys->staging : nullptr);
-    headers.Clear();
     if (keys)
         merge::ListStagingMerges(session, *keys);
+    if (last == at)
+        return;
 
+    at = Stage::Orders;
     step(CycleStep::Merging);
     if (merge::Ask(session, merge::kNewOrderQuery))
         report.orders = merge::Run(session, merge::kOrderInsert);
+    if (last == at)
+        return;
+    at = Stage::Lines;
     if (merge::Ask(session, merge::kSnapshotQuery))
         report.orderLines = merge::Run(session, merge::kLineInsert);
-    // A dry run ends here: the guard rolls everything back.
-    if (trial)
-        return;
-    step(CycleStep::Committing);
-    lock_.Renew();
-    transaction.Commit();
 }
 
 }  // namespace zv

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include "sync/cycle_outcome.h"
 #include "sync/cycle_step.h"
+#include "sync/held_back_memory.h"
 
 namespace zv {
 
@@ -12,10 +14,13 @@ struct CycleKeys;
 class ErpConnection;
 class InstanceLock;
 class ProductionConnection;
+class WantedRows;
 
 // One synchronisation cycle: reads the pending order lines and headers from the ERP, then
 // brings the snapshot and the staging table in step with them and merges what production lacks
-// into its tables, all of it one transaction on the production database. Whoever schedules it
+// into its tables, all of it one transaction on the production database. A line or a header
+// that the value rules or the production database refuse is held back, and the rest goes on;
+// what is held back is kept from one cycle to the next in this object. Whoever schedules it
 // only runs it and acts on what it returns.
 class Cycle {
   public:
@@ -25,33 +30,51 @@ class Cycle {
         std::function<void(CycleStep)> step;
         std::function<void()> alive;
     };
+    using Time = HeldBackMemory::Time;
 
     Cycle(ErpConnection& erp, ProductionConnection& production, InstanceLock& lock,
           const CodePage& ansi);
 
     // Never throws a failure of its own: the outcome says how the cycle ended and what it
-    // learned. What a failed cycle wrote is rolled back.
+    // learned. What a failed cycle wrote is rolled back. `now` dates what is held back.
     CycleOutcome Run(const Progress& progress = {});
+    CycleOutcome Run(const Progress& progress, Time now);
 
-    // The whole cycle inside its transaction, which it always rolls back: it takes no lock and
-    // leaves the tables as they were, reporting what a cycle would have done. With `keys`, the
-    // keys of the rows it wrote are written down there. Refuses to start on a table that cannot
-    // roll back. Throws what ended it.
-    CycleReport DryRun(const Progress& progress = {}, CycleKeys* keys = nullptr);
+    // The whole cycle inside a trial transaction, which always rolls back: it takes no lock and
+    // leaves the tables and what this object holds back as they were, reporting what a cycle
+    // would have done. With `keys`, the keys of the rows it wrote are written down there; with
+    // `held`, what it would hold back. Refuses to start on a table that cannot roll back. Throws
+    // what ended it.
+    CycleReport DryRun(const Progress& progress = {}, CycleKeys* keys = nullptr,
+                       HeldBack* held = nullptr);
 
   private:
-    struct Trial {
-        CycleKeys* keys;
-    };
+    struct Pending;
+    enum class Stage;
 
-    // Fills `outcome` as it goes, so that a cycle that ends early still tells what it learned;
-    // throws what ends it. `trial` is set for a dry run.
-    void Steps(const Progress& progress, const Trial* trial, CycleOutcome& outcome);
+    // Reads both ERP queries, leaving out what `memory` holds back; false when no line is
+    // pending.
+    bool Read(const Progress& progress, HeldBackMemory& memory, Pending& pending,
+              CycleReport& report);
+    // Writes `pending` inside the open transaction, holding back what production refuses for
+    // a row's content; throws what ends it.
+    void WriteHolding(const Progress& progress, HeldBackMemory& memory, Pending& pending,
+                      CycleKeys* keys, CycleReport& report);
+    // Finds, by trials, one row that makes the statements up to `at` fail for its content,
+    // holds it back and leaves it out of `pending`; throws `refused` when the statements fail
+    // even with every row left out.
+    void Narrow(Stage at, const Error& refused, const CycleReport& read, HeldBackMemory& memory,
+                Pending& pending);
+    // The production statements of a cycle in their order, up to and with `last`; `at` is the
+    // stage running when one throws.
+    void Write(const Progress* progress, const WantedRows& lines, const WantedRows& headers,
+               Stage last, CycleKeys* keys, CycleReport& report, Stage& at);
 
     ErpConnection& erp_;
     ProductionConnection& production_;
     InstanceLock& lock_;
     const CodePage& ansi_;
+    HeldBackMemory held_;
 };
 
 }  // namespace zv

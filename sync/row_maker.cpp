@@ -18,16 +18,27 @@ std::vector<ErpField> SourceFields(const TargetTable& target) {
 }
 
 RowMaker::RowMaker(const TargetTable& target, const CodePage& ansi, WantedRows& rows,
-                   std::function<void()> afterRow)
-    : target_(target), ansi_(ansi), rows_(rows), afterRow_(std::move(afterRow)) {}
+                   std::function<void()> afterRow, RefusedRow refused)
+    : target_(target),
+      ansi_(ansi),
+      rows_(rows),
+      afterRow_(std::move(afterRow)),
+      refused_(std::move(refused)) {}
 
 void RowMaker::Row(std::span<const Value> values) {
     std::string& out = rows_.Begin();
-    for (std::size_t i = 0; i < target_.columns.size(); ++i) {
-        Cell(target_.columns[i], values[i], out);
-        rows_.EndCell();
+    try {
+        for (std::size_t i = 0; i < target_.columns.size(); ++i) {
+            Cell(target_.columns[i], values[i], out);
+            rows_.EndCell();
+        }
+        rows_.Commit();
+    } catch (const Error& e) {
+        // The next Begin drops the row begun.
+        if (!refused_ || e.kind() != Error::Kind::BadData)
+            throw;
+        refused_(values, e);
     }
-    rows_.Commit();
     if (afterRow_)
         afterRow_();
 }
@@ -76,8 +87,8 @@ void RowMaker::Cell(const ColumnMap& column, const Value& value, std::string& ou
 }
 
 std::size_t ReadWanted(ErpConnection& erp, const TargetTable& target, const CodePage& ansi,
-                       WantedRows& rows, std::function<void()> afterRow) {
-    RowMaker maker(target, ansi, rows, std::move(afterRow));
+                       WantedRows& rows, std::function<void()> afterRow, RefusedRow refused) {
+    RowMaker maker(target, ansi, rows, std::move(afterRow), std::move(refused));
     const auto fields = SourceFields(target);
     return ReadErpQuery(erp, ErpQueryText{target.erpName, target.erpQuery}, fields, maker);
 }

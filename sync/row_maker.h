@@ -12,6 +12,11 @@
 namespace zv {
 
 class CodePage;
+class Error;
+
+// Told of a row whose values the field rules refuse, with the values as read and the refusal;
+// the row is left out and the read goes on. Without it the refusal is thrown.
+using RefusedRow = std::function<void(std::span<const Value>, const Error&)>;
 
 // The ERP fields a target table is read for, in the order of its columns.
 std::vector<ErpField> SourceFields(const TargetTable& target);
@@ -24,7 +29,7 @@ class RowMaker : public ErpRowSink {
   public:
     // `afterRow`, when set, is called after each row.
     RowMaker(const TargetTable& target, const CodePage& ansi, WantedRows& rows,
-             std::function<void()> afterRow = {});
+             std::function<void()> afterRow = {}, RefusedRow refused = {});
 
     void Row(std::span<const Value> values) override;
     void Restart() override { rows_.Clear(); }
@@ -36,6 +41,7 @@ class RowMaker : public ErpRowSink {
     const CodePage& ansi_;
     WantedRows& rows_;
     std::function<void()> afterRow_;
+    RefusedRow refused_;
     std::u16string room_;
 };
 
@@ -44,6 +50,7 @@ class ErpConnection;
 // Reads the target's ERP query into `rows`, the rows its table is to hold; returns the rows
 // read. `afterRow`, when set, is called after each row.
 std::size_t ReadWanted(ErpConnection& erp, const TargetTable& target, const CodePage& ansi,
-                       WantedRows& rows, std::function<void()> afterRow = {});
+                       WantedRows& rows, std::function<void()> afterRow = {},
+                       RefusedRow refused = {});
 
 }  // namespace zv

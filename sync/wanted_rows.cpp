@@ -54,6 +54,21 @@ void WantedRows::Commit() {
     buildingEnds_.clear();
 }
 
+void WantedRows::MoveRow(std::size_t from, std::size_t to) {
+    rows_[to] = rows_[from];
+    std::copy_n(ends_.begin() + static_cast<std::ptrdiff_t>(from * width_), width_,
+                ends_.begin() + static_cast<std::ptrdiff_t>(to * width_));
+}
+
+void WantedRows::CopyRow(const WantedRows& from, std::size_t row) {
+    std::string& out = Begin();
+    for (std::size_t column = 0; column < width_; ++column) {
+        out += from.Cell(row, column);
+        EndCell();
+    }
+    Commit();
+}
+
 void WantedRows::Clear() {
     chunks_.clear();
     chunkUsed_ = 0;

@@ -31,7 +31,29 @@ class WantedRows {
 
     void Clear();
 
+    // Keeps only the rows `keep` says yes to, in their order; returns how many went. Their bytes
+    // stay until Clear.
+    template <typename Keep>
+    std::size_t KeepIf(Keep keep) {
+        std::size_t kept = 0;
+        for (std::size_t row = 0; row < rows_.size(); ++row) {
+            if (!keep(row))
+                continue;
+            if (kept != row)
+                MoveRow(row, kept);
+            ++kept;
+        }
+        const std::size_t gone = rows_.size() - kept;
+        rows_.resize(kept);
+        ends_.resize(kept * width_);
+        return gone;
+    }
+    // Appends a copy of row `row` of `from`, as wide as this.
+    void CopyRow(const WantedRows& from, std::size_t row);
+
   private:
+    void MoveRow(std::size_t from, std::size_t to);
+
     std::size_t width_;
     std::vector<std::unique_ptr<char[]>> chunks_;
     std::size_t chunkUsed_ = 0;

@@ -100,8 +100,9 @@ SqlError MysqlSession::Failure(Clock::time_point start, bool connecting) const {
                                         byRead ? "read" : "connect"),
                         CR_SERVER_LOST);
     }
-    return SqlError("SQL Error: " + Trimmed(api_.error(mysql_.get())), number,
-                    connecting ? ConnectErrorKind(number) : SessionErrorKind(number));
+    const std::string text = Trimmed(api_.error(mysql_.get()));
+    return SqlError("SQL Error: " + text, number,
+                    connecting ? ConnectErrorKind(number) : SessionErrorKind(number, text));
 }
 
 void MysqlSession::Raise(Clock::time_point start) const {

@@ -98,6 +98,8 @@ ProductionConnection::~ProductionConnection() {
 void ProductionConnection::Close() {
     session_.reset();
     maxPacket_ = 0;
+    inTransaction_ = false;
+    trials_ = 0;
 }
 
 void ProductionConnection::Open() {
@@ -198,13 +200,17 @@ std::size_t ProductionConnection::BatchBytes() {
 
 void ProductionConnection::Begin() {
     Session().Execute("START TRANSACTION");
+    inTransaction_ = true;
+    trials_ = 0;
 }
 
 void ProductionConnection::Commit() {
+    inTransaction_ = false;
     Session().Execute("COMMIT");
 }
 
 void ProductionConnection::Rollback() noexcept {
+    inTransaction_ = false;
     if (session_ == nullptr)
         return;
     try {

@@ -95,9 +95,13 @@ class ProductionConnection {
 
   private:
     friend class ProductionTransaction;
+    friend class TrialTransaction;
     void Begin();
     void Commit();
     void Rollback() noexcept;  // a dead link is no further error
+    // Trials open inside the transaction, each a savepoint; 0 when none is.
+    int trials_ = 0;
+    bool inTransaction_ = false;
 
     struct Endpoint {
         std::string host;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/error.h"
 
@@ -17,8 +18,13 @@ bool ConflictNumber(int number);
 // A node of a Galera cluster that is not yet part of the cluster's primary component.
 constexpr int kNodeNotReady = 1047;  // ER_UNKNOWN_COM_ERROR, "WSREP has not yet prepared node"
 
-// The kind of a failure on an open session, from its number.
-Error::Kind SessionErrorKind(int number);
+// Whether an error number means that the server refused a statement for the content of a row it
+// would write (a value out of range, too long or incorrect, a NULL where none may be, a
+// duplicate key, a foreign key): leaving that row out lets the rest through.
+bool DataNumber(int number);
+
+// The kind of a failure on an open session, from its number and the server's text.
+Error::Kind SessionErrorKind(int number, std::string_view text = {});
 // The kind of a failure to connect: nothing was open to lose, and a TLS failure there is a
 // certificate or a handshake refused, not a link that dropped.
 Error::Kind ConnectErrorKind(int number);
@@ -28,7 +34,7 @@ Error::Kind ConnectErrorKind(int number);
 class SqlError : public Error {
   public:
     SqlError(const std::string& message, int number)
-        : SqlError(message, number, SessionErrorKind(number)) {}
+        : SqlError(message, number, SessionErrorKind(number, message)) {}
     SqlError(const std::string& message, int number, Kind kind)
         : Error(message, kind), number_(number) {}
     int Number() const { return number_; }
