@@ -57,15 +57,21 @@ HeldRow::Unit UnitOf(const TargetTable& target) {
     return &target == &kSnapshotTable ? HeldRow::Unit::Line : HeldRow::Unit::Header;
 }
 
+// One cell of a key as an operator reads it: a fixed-width ERP text without its padding.
+void AddKeyCell(std::string& key, std::string_view cell) {
+    if (!key.empty())
+        key += '/';
+    while (!cell.empty() && cell.back() == ' ')
+        cell.remove_suffix(1);
+    key += cell;
+}
+
 // "E1/A/2026/1004/3": the key cells of a wanted row.
 std::string KeyOf(const TargetTable& target, const WantedRows& rows, std::size_t row) {
     std::string key;
     for (std::size_t column = 0; column < target.columns.size(); ++column) {
-        if (!target.columns[column].key)
-            continue;
-        if (!key.empty())
-            key += '/';
-        key += rows.Cell(row, column);
+        if (target.columns[column].key)
+            AddKeyCell(key, rows.Cell(row, column));
     }
     return key;
 }
@@ -98,11 +104,8 @@ HeldRow RefusedWhenRead(const TargetTable& target, std::span<const Value> values
     for (std::size_t column = 0; column < target.columns.size(); ++column) {
         const std::string text = RawText(values[column]);
         hasher.Add(text);
-        if (!target.columns[column].key)
-            continue;
-        if (!row.key.empty())
-            row.key += '/';
-        row.key += text;
+        if (target.columns[column].key)
+            AddKeyCell(row.key, text);
     }
     print = hasher.Value();
     return row;
@@ -255,13 +258,13 @@ void Cycle::WriteHolding(const Progress& progress, HeldBackMemory& memory, Pendi
                 throw;
             const Error refused = e;
             session.Execute(kBackToWritesStart);
-            Narrow(at, refused, read, memory, pending);
+            Narrow(at, refused, read, memory, pending, progress.alive);
         }
     }
 }
 
-void Cycle::Narrow(Stage at, const Error& refused, const CycleReport& read, HeldBackMemory& memory,
-                   Pending& pending) {
+void Cycle::Narrow(Stage at, const Error& refused, const CycleReport& read,
+                   HeldBackMemory& memory, Pending& pending, const std::function<void()>& alive) {
     const bool onLines = at != Stage::Staging && at != Stage::Orders;
     const TargetTable& target = onLines ? kSnapshotTable : kStagingTable;
     const HeldRow::Unit unit = UnitOf(target);
@@ -273,6 +276,9 @@ void Cycle::Narrow(Stage at, const Error& refused, const CycleReport& read, Held
     std::string refusal;
     std::vector<char> out(count);
     const auto passes = [&]() {
+        // A narrowing takes a while: the watchdog hears that it gets on.
+        if (alive)
+            alive();
         WantedRows kept(rows.Width());
         for (std::size_t row = 0; row < count; ++row) {
             if (!out[row])
@@ -333,12 +339,15 @@ void Cycle::Narrow(Stage at, const Error& refused, const CycleReport& read, Held
         }
     }
     const std::size_t culprit = candidates[failing - 1];
-    memory.Hold(HeldRow{unit,
-                        KeyOf(target, rows, culprit),
-                        std::string(TableOf(static_cast<int>(at))),
-                        failingText,
-                        {}},
-                PrintOf(rows, culprit));
+    // A row that passes alone was refused beside another, which goes in first: the next cycle
+    // may find the clash gone.
+    std::fill(out.begin(), out.end(), 0);
+    for (const std::size_t row : candidates)
+        out[row] = row != culprit;
+    const bool besideAnother = candidates.size() > 1 && passes();
+    HeldRow held{unit, KeyOf(target, rows, culprit), std::string(TableOf(static_cast<int>(at))),
+                 failingText, {}};
+    memory.Hold(std::move(held), PrintOf(rows, culprit), besideAnother);
     rows.KeepIf([culprit](std::size_t row) { return row != culprit; });
 }
 

@@ -62,9 +62,9 @@ class Cycle {
                       CycleKeys* keys, CycleReport& report);
     // Finds, by trials, one row that makes the statements up to `at` fail for its content,
     // holds it back and leaves it out of `pending`; throws `refused` when the statements fail
-    // even with every row left out.
+    // even with every row left out. `alive` is told of each trial.
     void Narrow(Stage at, const Error& refused, const CycleReport& read, HeldBackMemory& memory,
-                Pending& pending);
+                Pending& pending, const std::function<void()>& alive);
     // The production statements of a cycle in their order, up to and with `last`; `at` is the
     // stage running when one throws.
     void Write(const Progress* progress, const WantedRows& lines, const WantedRows& headers,

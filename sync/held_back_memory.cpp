@@ -13,7 +13,7 @@ bool HeldBackMemory::Skip(HeldRow::Unit unit, const std::string& key, RowPrint p
     if (found == held_.end())
         return false;
     const Entry& entry = found->second;
-    if (entry.print == print && now_ - entry.tried < kRetryEvery) {
+    if (entry.print == print && !entry.again && now_ - entry.tried < kRetryEvery) {
         kept_.insert(*found);
         return true;
     }
@@ -21,11 +21,14 @@ bool HeldBackMemory::Skip(HeldRow::Unit unit, const std::string& key, RowPrint p
     return false;
 }
 
-void HeldBackMemory::Hold(HeldRow row, RowPrint print) {
+void HeldBackMemory::Hold(HeldRow row, RowPrint print, bool again) {
     Key key{row.unit, row.key};
     const auto before = held_.find(key);
     row.since = before != held_.end() ? before->second.row.since : now_;
-    kept_.insert_or_assign(std::move(key), Entry{std::move(row), print, now_});
+    // Held back again after one such try: it waits as any other.
+    if (again && before != held_.end() && before->second.again)
+        again = false;
+    kept_.insert_or_assign(std::move(key), Entry{std::move(row), print, now_, again});
 }
 
 bool HeldBackMemory::Retried(HeldRow::Unit unit, const std::string& key) const {

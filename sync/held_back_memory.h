@@ -28,8 +28,9 @@ class HeldBackMemory {
     // ago, so that the cycle leaves it out; otherwise a held-back row is tried again.
     bool Skip(HeldRow::Unit unit, const std::string& key, RowPrint print);
     // A row the cycle leaves out: refused by the value rules as it was read, or found by the
-    // narrowing. `row.since` is set here.
-    void Hold(HeldRow row, RowPrint print);
+    // narrowing. `row.since` is set here. `again`: tried again in the next cycle whatever
+    // becomes of it (a row refused only beside another, which may be gone by then), once.
+    void Hold(HeldRow row, RowPrint print, bool again = false);
     // Whether a row was held back before this cycle and is tried again in it.
     bool Retried(HeldRow::Unit unit, const std::string& key) const;
     bool Empty(HeldRow::Unit unit) const;
@@ -46,6 +47,7 @@ class HeldBackMemory {
         HeldRow row;
         RowPrint print = 0;
         Time tried{};
+        bool again = false;
     };
 
     HeldBack Rows(const std::map<Key, Entry>& held) const;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "db/production/row_writer.h"
+#include "db/production/trial_transaction.h"
 #include "db/production/sql_error.h"
 #include "platform/error.h"
 #include "tests/db/production_fixture.h"
@@ -116,6 +117,48 @@ TEST_F(ProductionTransactionTest, ALinkLostBeforeTheCommitFailsItAndTheRollbackA
 
     connection->Close();
     EXPECT_EQ(Scalar("select count(*) from " + table), "0");
+}
+
+// A trial always ends in a rollback: alone it is a transaction of its own; inside a transaction
+// or another trial a savepoint, after which the outer one goes on as it was, refusals included.
+TEST_F(ProductionTransactionTest, ATrialTakesBackAllItDidAloneOrNestedAndTheOuterGoesOn) {
+    const std::string table = Lines();
+    const auto insert = [&](int k) {
+        Run("insert into " + table + " values (" + std::to_string(k) + ", 'v')");
+    };
+    {
+        TrialTransaction trial(*connection);
+        EXPECT_FALSE(trial.Nested());
+        insert(1);
+        EXPECT_EQ(Scalar("select count(*) from " + table), "1");
+    }
+    EXPECT_EQ(Scalar("select @@in_transaction"), "0");
+    EXPECT_EQ(Scalar("select count(*) from " + table), "0");
+
+    ProductionTransaction transaction(*connection);
+    insert(1);
+    {
+        TrialTransaction outer(*connection);
+        EXPECT_TRUE(outer.Nested());
+        insert(2);
+        {
+            TrialTransaction inner(*connection);
+            insert(3);
+            EXPECT_EQ(test::ThrownText<SqlError>([&] { insert(3); }),
+                      "SQL Error: Duplicate entry '3' for key 'PRIMARY'");
+            EXPECT_EQ(Scalar("select group_concat(k order by k) from " + table), "1,2,3");
+        }
+        EXPECT_EQ(Scalar("select group_concat(k order by k) from " + table), "1,2");
+    }
+    EXPECT_EQ(Scalar("select group_concat(k order by k) from " + table), "1");
+    {
+        // The same depth again after the first trials went.
+        TrialTransaction again(*connection);
+        insert(4);
+    }
+    EXPECT_EQ(Scalar("select @@in_transaction"), "1");
+    transaction.Commit();
+    EXPECT_EQ(OthersCount(table), "1");
 }
 
 }  // namespace

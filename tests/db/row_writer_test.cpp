@@ -199,7 +199,7 @@ TEST_F(RowWriterTest, ARowTheServerRefusesFailsWithItsTextAndTheBatchesBeforeItS
     ASSERT_TRUE(duplicate);
     EXPECT_STREQ(duplicate->what(), "SQL Error: Duplicate entry '1' for key 'PRIMARY'");
     EXPECT_EQ(duplicate->Number(), 1062);
-    EXPECT_EQ(duplicate->kind(), Error::Kind::Refused);
+    EXPECT_EQ(duplicate->kind(), Error::Kind::BadData);
     EXPECT_EQ(writer.Written(), 2);
     EXPECT_EQ(Scalar("select group_concat(v order by k) from " + table), "first,second");
 

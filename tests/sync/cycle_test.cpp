@@ -101,19 +101,23 @@ TEST_F(CycleUnitTest, StandsByWhileAnotherSessionHoldsTheLock) {
     EXPECT_TRUE(Table("lineaspedidos").empty());
 }
 
-TEST_F(CycleUnitTest, ARefusedValueFailsAsBadDataAndChangesNothing) {
+// A value the rules refuse is held back with its row, named at once; the rest is written.
+TEST_F(CycleUnitTest, ARefusedValueHoldsBackItsRowAndTheRestIsWritten) {
     Report();
     const auto lines = Table("lineaspedidos");
     erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1e10, 1, 10, 'TOR-M8', 1, 0, 0)");
     erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1e10, 1, '')");
+    erp.Run("UPDATE ComPedCli SET cantidad = 700 WHERE codped = 1001 AND linped = 1");
 
     const CycleOutcome outcome = Run();
-    ASSERT_TRUE(outcome.failure);
-    EXPECT_EQ(outcome.failure->message,
+    ASSERT_FALSE(outcome.failure) << outcome.failure->message;
+    ASSERT_EQ(outcome.heldBack.newlyHeld.size(), 1u);
+    EXPECT_EQ(outcome.heldBack.newlyHeld[0].key, "E1/A/2026/10000000000/1");
+    EXPECT_EQ(outcome.heldBack.newlyHeld[0].reason,
               "sqlpedpendientes: Value 10000000000 of field 'codped' is outside the Integer "
               "range");
-    EXPECT_EQ(outcome.failure->kind, Error::Kind::BadData);
-    EXPECT_EQ(Decide(outcome, 0), (NextStep{NextStep::Ending::Failed, false}));
+    EXPECT_EQ(outcome.report.snapshot.deleted, 1);
+    EXPECT_EQ(outcome.report.snapshot.inserted, 1);
     EXPECT_EQ(Table("lineaspedidos"), lines);
     EXPECT_TRUE(production->Connected());
 }
