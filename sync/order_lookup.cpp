@@ -149,19 +149,21 @@ std::string Selected(std::string_view sql, std::string_view source) {
     throw std::logic_error("an ERP query that does not select " + std::string(source));
 }
 
-std::optional<std::string> Refused(ErpConnection& erp, const TargetTable& target,
-                                   const OrderKey& key, const CodePage& ansi, WantedRows& rows) {
+// Reads the target's query narrowed to the order into `rows`; each row the rules refuse goes to
+// `refused` with the number of its line (none for a header).
+void ReadNarrowed(ErpConnection& erp, const TargetTable& target, const OrderKey& key,
+                  const CodePage& ansi, WantedRows& rows,
+                  std::vector<OrderAsRead::Refused>& refused) {
     const std::string sql = OrderQuery(target, key);
     TargetTable narrowed = target;
     narrowed.erpQuery = sql;
-    try {
-        ReadWanted(erp, narrowed, ansi, rows);
-    } catch (const Error& e) {
-        if (e.kind() != Error::Kind::BadData)
-            throw;
-        return e.what();
-    }
-    return std::nullopt;
+    const std::vector<std::size_t> keys = KeyColumns(target);
+    const bool lines = keys.size() > 4;
+    ReadWanted(
+        erp, narrowed, ansi, rows, {}, [&](std::span<const Value> values, const Error& error) {
+            const auto number = Real(values[keys.back()]);
+            refused.push_back({lines ? (number ? Number(*number) : "NULL") : "", error.what()});
+        });
 }
 
 }  // namespace
@@ -186,12 +188,12 @@ std::string OrderQuery(const TargetTable& target, const OrderKey& key) {
 OrderAsRead ReadOrderAsCycle(ErpConnection& erp, const OrderKey& key, const CodePage& ansi) {
     OrderAsRead read;
     WantedRows lines(kSnapshotTable.columns.size());
-    read.linesRefused = Refused(erp, kSnapshotTable, key, ansi, lines);
+    ReadNarrowed(erp, kSnapshotTable, key, ansi, lines, read.refused);
     const std::size_t line = KeyColumns(kSnapshotTable).back();
     for (std::size_t r = 0; r < lines.Size(); ++r)
         read.lines.emplace_back(lines.Cell(r, line));
     WantedRows headers(kStagingTable.columns.size());
-    read.headerRefused = Refused(erp, kStagingTable, key, ansi, headers);
+    ReadNarrowed(erp, kStagingTable, key, ansi, headers, read.refused);
     read.header = headers.Size() > 0;
     return read;
 }

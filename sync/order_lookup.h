@@ -47,12 +47,16 @@ std::string OrderQuery(const TargetTable& target, const OrderKey& key);
 struct OrderAsRead {
     std::vector<std::string> lines;  // the line numbers the line query reads, in its order
     bool header = false;             // the header query reads its header
-    // What the field rules refuse of the lines or of the header, the cycle's own text.
-    std::optional<std::string> linesRefused;
-    std::optional<std::string> headerRefused;
+    // The rows whose values the field rules refuse, which a cycle holds back as it reads them:
+    // the line's number (empty for the header) and the rule's own text.
+    struct Refused {
+        std::string line;
+        std::string reason;
+    };
+    std::vector<Refused> refused;
 };
 
-// Reads the order through both ERP queries as a cycle runs them. A value the field rules refuse
+// Reads the order through both ERP queries as a cycle runs them. A row the field rules refuse
 // is told, not thrown; what the ERP says is thrown.
 OrderAsRead ReadOrderAsCycle(ErpConnection& erp, const OrderKey& key, const CodePage& ansi);
 

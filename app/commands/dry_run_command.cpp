@@ -103,9 +103,9 @@ int RunDryRun(const Options& options, const CodePage& ansi, const std::string& p
         links.erp.Open();
         Cycle cycle(links.erp, links.production, links.lock, ansi);
         CycleKeys keys;
-        const CycleReport report = cycle.DryRun({}, options.verbose ? &keys : nullptr);
-        const std::vector<HeldRow> held;
-        Print(out, DryRunText(report, options.verbose ? &keys : nullptr, held));
+        HeldBack held;
+        const CycleReport report = cycle.DryRun({}, options.verbose ? &keys : nullptr, &held);
+        Print(out, DryRunText(report, options.verbose ? &keys : nullptr, held.rows));
         return 0;
     } catch (const std::exception& e) {
         record(ErrorBoxText(e.what()));

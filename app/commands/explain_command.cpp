@@ -27,10 +27,18 @@ std::string LineWord(std::size_t n) {
     return n == 1 ? "line " : "lines ";
 }
 
-// What the line query made of a line: read, or why not, as its ERP rows tell it.
-std::string LineState(const ErpOrderLine& line, bool read) {
-    if (read)
+// The field rules' refusal of the order's line `line` (empty: of its header), when they refuse it.
+const OrderAsRead::Refused* RefusalOf(const OrderAsRead& read, const std::string& line) {
+    const auto found = std::ranges::find(read.refused, line, &OrderAsRead::Refused::line);
+    return found == read.refused.end() ? nullptr : &*found;
+}
+
+// What the line query made of a line: read, refused, or why not, as its ERP rows tell it.
+std::string LineState(const ErpOrderLine& line, const OrderAsRead& read) {
+    if (std::ranges::find(read.lines, line.line) != read.lines.end())
         return "pending";
+    if (const auto* refused = RefusalOf(read, line.line))
+        return "pending, but the field rules refuse a value of it: " + OneLine(refused->reason);
     if (!line.quantity || !line.served || !line.cancelled)
         return "not pending: a quantity is NULL";
     if (*line.quantity <= 0)
@@ -61,20 +69,17 @@ void TellErp(std::string& text, const ErpOrder& erp, const OrderAsRead& read) {
         text += "; no header in cabpedcli";
     else
         text += "; header in cabpedcli (customer " + OneLine(erp.customer) + ")";
-    text += erp.header && !read.header && !read.headerRefused ? ", not read by the header query\n"
-                                                              : "\n";
+    const auto* headerRefused = RefusalOf(read, "");
+    if (headerRefused)
+        text += ", but the field rules refuse a value of it: " + OneLine(headerRefused->reason);
+    else if (erp.header && !read.header)
+        text += ", not read by the header query";
+    text += "\n";
     for (const ErpOrderLine& line : erp.lines) {
-        const bool isRead = std::ranges::find(read.lines, line.line) != read.lines.end();
         text += "  line " + line.line + ": article " + OneLine(line.article) + ", quantity " +
                 Amount(line.quantity) + ", served " + Amount(line.served) + ", cancelled " +
-                Amount(line.cancelled) + ": " + LineState(line, isRead) + "\n";
+                Amount(line.cancelled) + ": " + LineState(line, read) + "\n";
     }
-    if (read.linesRefused)
-        text += "  the line query reads a value of it that the field rules refuse: " +
-                OneLine(*read.linesRefused) + "\n";
-    if (read.headerRefused)
-        text += "  the header query reads a value of it that the field rules refuse: " +
-                OneLine(*read.headerRefused) + "\n";
 }
 
 void TellProduction(std::string& text, const ProductionOrder& production) {
@@ -173,7 +178,7 @@ std::vector<std::string> HeldBackSteps(const std::vector<HeldRow>& held, const O
     for (std::size_t i = 0; i < rows.size(); ++i) {
         told.push_back("hold back " +
                        (lines[i].empty() ? std::string("the order's header") : "line " + lines[i]) +
-                       ", refused by " + rows[i].table + ": " + OneLine(rows[i].reason));
+                       " (" + rows[i].table + "): " + OneLine(rows[i].reason));
     }
     return told;
 }
@@ -187,9 +192,16 @@ void TellWhyNot(std::string& text, const ErpOrder& erp, const OrderAsRead& read,
                     ? ", and what production has of it stays\n"
                     : "\n";
     } else if (read.lines.empty()) {
+        const bool held = std::ranges::any_of(
+            read.refused, [](const OrderAsRead::Refused& r) { return !r.line.empty(); });
+        text += std::string(held ? "  its lines are held back"
+                                 : "  the line query reads no line of it") +
+                ", but the header query reads its header: the order is staged and goes to pedidos "
+                "without its lines\n";
+    } else if (!read.header && RefusalOf(read, "")) {
         text +=
-            "  the line query reads no line of it, but the header query reads its header: the "
-            "order is staged and goes to pedidos without its lines\n";
+            "  its header is held back, so the order is not staged and pedidos does not get "
+            "it\n";
     } else if (!read.header) {
         text += erp.header ? "  the header query does not read its header, so the order is not "
                              "staged and pedidos does not get it\n"
@@ -249,10 +261,10 @@ int RunExplain(const Options& options, const CodePage& ansi, const std::string& 
     try {
         Cycle cycle(links.erp, links.production, links.lock, ansi);
         CycleKeys keys;
-        cycle.DryRun({}, &keys);
-        const std::vector<HeldRow> held;
+        HeldBack held;
+        cycle.DryRun({}, &keys, &held);
         std::vector<std::string> told = NextCycle(keys, key, erp);
-        for (std::string& step : HeldBackSteps(held, key))
+        for (std::string& step : HeldBackSteps(held.rows, key))
             told.push_back(std::move(step));
         if (told.empty())
             text += "  would write nothing for this order\n";

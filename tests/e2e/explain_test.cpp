@@ -2,8 +2,11 @@
 // with its exit statuses; it writes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,24 +152,33 @@ TEST_F(ExplainTest, SaysWhyAnOrderIsNotCopied) {
                           "pedidos does not get it\n"))
         << run.out;
 
-    // A line number beyond what the line table's integer column holds.
+    // A line number beyond what the line table's integer column holds: the line is held back
+    // as it is read, the order goes on without it.
     erp.Run("UPDATE ComPedCli SET numlin = 1e12 WHERE codped = 1002");
     run = Explain("E1/A/2026/1002");
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("\n  the line query reads a value of it that the field rules refuse: "
-                           "sqlpedpendientes: Value 1000000000000 of field 'numlin' is outside "
-                           "the Integer range\n"),
+    const std::string refused =
+        "sqlpedpendientes: Value 1000000000000 of field 'numlin' is outside the Integer range";
+    EXPECT_NE(run.out.find("\n  line 1: article TOR-M8, quantity 2.5, served 0, cancelled 0: "
+                           "pending, but the field rules refuse a value of it: " +
+                           refused + "\n"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(
-        run.out.find("\n  would fail, and so copy nothing of any order: sqlpedpendientes: Value "
-                     "1000000000000 of field 'numlin' is outside the Integer range\n"),
-        std::string::npos)
+    EXPECT_NE(run.out.find("\n  would hold back line 1 (sqlpedpendientes): " + refused + "\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("into pedidospendientes"), std::string::npos) << run.out;
+    EXPECT_TRUE(
+        run.out.ends_with("  would add the order to pedidos\n"
+                          "  would hold back line 1 (sqlpedpendientes): " +
+                          refused +
+                          "\n"
+                          "  its lines are held back, but the header query reads its "
+                          "header: the order is staged and goes to pedidos without its "
+                          "lines\n"))
         << run.out;
 }
 
-// The preview and the why agree, both taken from what the cycle's queries read: a header with
-// one pending line whose article the ERP lacks is staged and added alone.
 TEST_F(ExplainTest, AHeaderWhoseOnlyLineTheLineQueryLeavesOutGoesToPedidosAlone) {
     SeedOrderBook();
     erp.Run(
@@ -199,6 +211,67 @@ TEST_F(ExplainTest, AHeaderWhoseOnlyLineTheLineQueryLeavesOutGoesToPedidosAlone)
     ASSERT_EQ(RunCycles(1).exitCode, 0);
     EXPECT_EQ(Table("pedidos").size(), 3u);
     EXPECT_EQ(Table("lineaspedidos").size(), 3u);
+}
+
+// A site whose lineaspedidos holds quantities as DECIMAL(7,2): the line that does not fit is
+// held back, named with the server's own text, and its order's other line goes on; once the
+// column is widened, nothing is held back.
+TEST_F(ExplainTest, NamesTheLineProductionRefusesAndWhy) {
+    SeedOrderBook();
+    erp.Run(
+        "INSERT INTO cabpedcli VALUES ('E1', 'A', 2026, 1003, '2026-12-03', '2026-12-22', "
+        "'Hierros Ebro', '', '', '', '', '')");
+    erp.Run(
+        "INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1003, 1, 10, 'ARA-08', 40, 0, 0), "
+        "('E1', 'A', 2026, 1003, 2, 20, 'TUE-M8', 123456.5, 0, 0)");
+    erp.Run(
+        "INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1003, 1, ''), "
+        "('E1', 'A', 2026, 1003, 2, '')");
+    // Widened again however the test ends.
+    struct Widen {
+        std::function<void()> widen;
+        ~Widen() { widen(); }
+    };
+    Production("ALTER TABLE lineaspedidos MODIFY cantidad DECIMAL(7,2) NULL");
+    std::unique_ptr<Widen> narrowed(
+        new Widen{[this] { Production("ALTER TABLE lineaspedidos MODIFY cantidad double NULL"); }});
+    const auto before = Tables();
+    auto run = Explain("E1/A/2026/1003");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto lines = Lines(run.out);
+    const std::vector<std::string> next(std::find(lines.begin(), lines.end(),
+                                                  "the next cycle (tried as --dry-run does, and "
+                                                  "rolled back):"),
+                                        lines.end());
+    // TUE-M8 is added for order 1001's line; the row number is the server's.
+    ASSERT_EQ(next.size(), 8u) << run.out;
+    EXPECT_EQ(std::vector<std::string>(next.begin(), next.end() - 1),
+              (std::vector<std::string>{
+                  "the next cycle (tried as --dry-run does, and rolled back):",
+                  "  would put line 1 into pedidospendientes",
+                  "  would stage the order in pedidostmp",
+                  "  would add the article ARA-08 to articulos",
+                  "  would add the article TUE-M8 to articulos",
+                  "  would add the order to pedidos",
+                  "  would add line 1 to lineaspedidos",
+              }))
+        << run.out;
+    EXPECT_TRUE(
+        next.back().starts_with("  would hold back line 2 (lineaspedidos): SQL Error: Out "
+                                "of range value for column 'cantidad' at row "))
+        << run.out;
+    EXPECT_NE(run.out.find("  line 2: article TUE-M8, quantity 123456.5, served 0, cancelled 0: "
+                           "pending\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(Tables(), before);
+
+    narrowed.reset();
+    run = Explain("E1/A/2026/1003");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("hold back"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  would add lines 1 and 2 to lineaspedidos\n"), std::string::npos)
+        << run.out;
 }
 
 TEST_F(ExplainTest, AnOrderNowhereIsStatus4AndAKeyIsNeverPartOfTheStatement) {
