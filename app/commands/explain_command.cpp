@@ -187,7 +187,10 @@ std::vector<std::string> HeldBackSteps(const std::vector<HeldRow>& held, const O
 void TellWhyNot(std::string& text, const ErpOrder& erp, const OrderAsRead& read,
                 const ProductionOrder& production) {
     if (read.lines.empty() && !read.header) {
-        text += "  no line of it is pending as a cycle reads them: a cycle does not copy it";
+        text += read.refused.empty()
+                    ? "  no line of it is pending as a cycle reads them: a cycle does not copy it"
+                    : "  what a cycle reads of it, the field rules refuse: it holds that back and "
+                      "copies nothing of it";
         text += production.order || !production.lines.empty()
                     ? ", and what production has of it stays\n"
                     : "\n";

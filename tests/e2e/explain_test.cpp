@@ -274,6 +274,38 @@ TEST_F(ExplainTest, NamesTheLineProductionRefusesAndWhy) {
         << run.out;
 }
 
+// An order number beyond production's integers: each of its rows is named with the rule's text,
+// and nothing of it is copied.
+TEST_F(ExplainTest, AnOrderNumberBeyondTheIntegerRangeIsHeldBackWhole) {
+    SeedOrderBook();
+    erp.Run(
+        "INSERT INTO cabpedcli VALUES ('E1', 'A', 2026, 3000000000, '2026-12-03', '2026-12-22', "
+        "'Grande', '', '', '', '', '')");
+    erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 3000000000, 1, 10, 'TOR-M8', 1, 0, 0)");
+    erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 3000000000, 1, '')");
+    const auto run = Explain("E1/A/2026/3000000000");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string lines =
+        "sqlpedpendientes: Value 3000000000 of field 'codped' is outside the Integer range";
+    const std::string header =
+        "sqlcabpedidos: Value 3000000000 of field 'codped' is outside the Integer range";
+    for (const std::string& told : {
+             "ERP: 1 line in ComPedCli, 0 pending as a cycle reads them; header in cabpedcli "
+             "(customer Grande), but the field rules refuse a value of it: " +
+                 header + "\n",
+             "  line 1: article TOR-M8, quantity 1, served 0, cancelled 0: pending, but the field "
+             "rules refuse a value of it: " +
+                 lines + "\n",
+             "  would hold back line 1 (sqlpedpendientes): " + lines + "\n",
+             "  would hold back the order's header (sqlcabpedidos): " + header + "\n",
+             std::string("  what a cycle reads of it, the field rules refuse: it holds that back "
+                         "and copies nothing of it\n"),
+         }) {
+        EXPECT_NE(run.out.find(told), std::string::npos) << told << "\n" << run.out;
+    }
+    EXPECT_EQ(run.out.find("would put line 1 into"), std::string::npos) << run.out;
+}
+
 TEST_F(ExplainTest, AnOrderNowhereIsStatus4AndAKeyIsNeverPartOfTheStatement) {
     SeedOrderBook();
     for (const char* order :
@@ -312,7 +344,7 @@ TEST_F(ExplainTest, AServerThatCannotBeReadIsStatus3AndAMalformedKeyStatus2) {
     EXPECT_EQ((run.out + run.err).find("wrong-secret"), std::string::npos);
 
     for (const char* bad : {"E1/A/2026", "E1/A/2026/1001/1", "/A/2026/1", "E1/A/year/1",
-                            "E1/A/2026/1.5", "E1/A/2026/99999999999"}) {
+                            "E1/A/2026/1.5", "E1/A/2026/9007199254740993"}) {
         SCOPED_TRACE(bad);
         run = Explain(bad);
         EXPECT_EQ(run.exitCode, 2);
