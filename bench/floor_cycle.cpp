@@ -313,8 +313,10 @@ std::int64_t Copy(OdbcLink& erp, MysqlLink& production, std::string_view query,
     BlockReader reader(cursor.Get(), columns);
     if (!reader.Next())
         return 0;
-    if (!begin.empty())
+    if (!begin.empty()) {
         production.Run(begin);
+        production.Run(merge::kWritesStart);
+    }
     if (mode == FloorRows::OneByOne) {
         production.Run(clear);
         production.Count(targetQuery);

@@ -355,3 +355,63 @@ Peaks MeasurePeaks(const BenchSetup& fullResults, Links links, int lines) {
 }
 
 }  // namespace zv::bench
+
+namespace zv::bench {
+
+namespace {
+
+// Each completed cycle's time, in ms, in the order of the cycles.
+std::vector<double> ProgramCycles(const BenchSetup& setup, int cycles) {
+    std::vector<double> ms;
+    for (const auto& line : RunProgram(setup.program, setup.ProgramArgs(cycles, 1), {})) {
+        if (const auto parsed = ParseCycleLine(line))
+            ms.push_back(static_cast<double>(parsed->counts.duration.count()) / 1000.0);
+    }
+    if (ms.size() != static_cast<std::size_t>(cycles))
+        throw Error("the program completed " + std::to_string(ms.size()) + " of " +
+                    std::to_string(cycles) + " cycles");
+    return ms;
+}
+
+// A site's narrower column, put back when the measurement ends however it ends.
+class NarrowQuantity {
+  public:
+    explicit NarrowQuantity(MysqlLink& admin) : admin_(admin) {
+        admin_.Run("ALTER TABLE lineaspedidos MODIFY cantidad DECIMAL(7,2) NULL");
+    }
+    ~NarrowQuantity() {
+        try {
+            admin_.Run("ALTER TABLE lineaspedidos MODIFY cantidad DOUBLE NULL");
+        } catch (const std::exception&) {
+        }
+    }
+    NarrowQuantity(const NarrowQuantity&) = delete;
+    NarrowQuantity& operator=(const NarrowQuantity&) = delete;
+
+  private:
+    MysqlLink& admin_;
+};
+
+}  // namespace
+
+HeldCost MeasureHeld(const BenchSetup& setup, Links links, int lines, int repeat, int cycles) {
+    NarrowQuantity narrow(links.admin);
+    LoadErpOrders(links.erp, lines);
+    HeldCost cost;
+    for (int round = 0; round < repeat; ++round) {
+        ResetProduction(links.admin, links.nodes);
+        cost.clean.push_back(ProgramCycles(setup, cycles));
+    }
+    // A line of an order halfway down the book.
+    const std::string order = std::to_string(std::max(1, lines / 10));
+    links.erp.Run("UPDATE ComPedCli SET cantidad = 123456.5 WHERE codped = " + order +
+                  " AND linped = 30");
+    for (int round = 0; round < repeat; ++round) {
+        ResetProduction(links.admin, links.nodes);
+        cost.held.push_back(ProgramCycles(setup, cycles));
+    }
+    LoadErpOrders(links.erp, lines);
+    return cost;
+}
+
+}  // namespace zv::bench

@@ -15,11 +15,9 @@ namespace {
 constexpr struct {
     const char* name;
     Part part;
-} kParts[] = {{"statements", Part::Statements},
-              {"speed", Part::Speed},
-              {"steady", Part::Steady},
-              {"peak", Part::Peak},
-              {"growth", Part::Growth}};
+} kParts[] = {{"statements", Part::Statements}, {"speed", Part::Speed},
+              {"steady", Part::Steady},         {"peak", Part::Peak},
+              {"growth", Part::Growth},         {"held", Part::Held}};
 
 int Whole(std::string_view text, std::string_view option) {
     int value = 0;
@@ -46,7 +44,7 @@ Part PartNamed(std::string_view name) {
         if (name == known.name)
             return known.part;
     }
-    throw Error("option --only knows statements, speed, steady, peak and growth, not " +
+    throw Error("option --only knows statements, speed, steady, peak, growth and held, not " +
                 std::string(name));
 }
 
@@ -70,6 +68,10 @@ Parts, in this order, with their targets:
               and an unchanged cycle's CPU time
   growth      resident memory (VmRSS) after cycle 10 and after the last of many cycles differs
               by at most 2 MiB
+  held        one line production refuses among 10000 pending ones (a DECIMAL(7,2) quantity
+              column): the median first cycle that finds and holds it back at most 5 times the
+              median first cycle of the same book without it; the cycles after it, the median
+              of each at most 1.15 times the same cycle without it
 
   --only PART,...       run only these parts (default all)
   --lines N,N,...       pending lines of each speed measurement (default 1000,10000,50000)

@@ -6,14 +6,16 @@
 namespace zv::bench {
 
 // The parts of a run, in the order they run; --only picks some.
-enum class Part { Statements, Speed, Steady, Peak, Growth };
+enum class Part { Statements, Speed, Steady, Peak, Growth, Held };
 
 struct Options {
-    std::vector<Part> parts{Part::Statements, Part::Speed, Part::Steady, Part::Peak, Part::Growth};
+    std::vector<Part> parts{Part::Statements, Part::Speed,  Part::Steady,
+                            Part::Peak,       Part::Growth, Part::Held};
     std::vector<int> lines{1000, 10000, 50000};
     int repeat = 7;
     int checkLines = 200;
     int steadyLines = 10000;
+    int heldLines = 10000;
     int peakLines = 50000;
     int memoryLines = 300;
     int memoryCycles = 1000;

@@ -4,18 +4,22 @@
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "db/erp/erp_reader.h"
 #include "db/production/instance_lock.h"
+#include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
 #include "db/production/production_connection.h"
 #include "db/production/production_transaction.h"
 #include "db/production/sql_literal.h"
 #include "db/production/trial_transaction.h"
 #include "db/text.h"
+#include "sync/cell_match.h"
 #include "sync/cycle_keys.h"
+#include "sync/key_deletes.h"
 #include "sync/merge_preview.h"
 #include "sync/merge_statements.h"
 #include "sync/row_maker.h"
@@ -41,8 +45,6 @@ using Clock = std::chrono::steady_clock;
 
 // The cycle's writes start here; an attempt that production refuses for a row's content is
 // rolled back to it, the row found and left out, and the writes tried again.
-constexpr std::string_view kWritesStart = "SAVEPOINT zv_writes";
-constexpr std::string_view kBackToWritesStart = "ROLLBACK TO SAVEPOINT zv_writes";
 
 std::chrono::milliseconds Since(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
@@ -129,6 +131,41 @@ std::size_t ReadHolding(ErpConnection& erp, const TargetTable& target, const Cod
         });
     }
     return read;
+}
+
+constexpr std::string_view kDuplicate = "Duplicate entry '";
+
+// N of a server's "... at row N".
+std::optional<std::size_t> RowNumber(std::string_view text) {
+    constexpr std::string_view kAtRow = " at row ";
+    const std::size_t at = text.rfind(kAtRow);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    return ParseNumber<std::size_t>(text.substr(at + kAtRow.size()));
+}
+
+// The entry of a server's "Duplicate entry '...' for key '...'".
+std::optional<std::string> DuplicateEntry(std::string_view text) {
+    const std::size_t begin = text.find(kDuplicate);
+    if (begin == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t from = begin + kDuplicate.size();
+    const std::size_t end = text.rfind("' for key");
+    if (end == std::string_view::npos || end < from)
+        return std::nullopt;
+    return std::string(text.substr(from, end - from));
+}
+
+// The wanted columns that make the key a stage's insert can duplicate: an article's company and
+// code for the article insert (stage 1), the target's own key for the rest.
+std::vector<std::size_t> DuplicateColumns(int stage, const TargetTable& target) {
+    std::vector<std::size_t> columns;
+    for (std::size_t column = 0; column < target.columns.size(); ++column) {
+        const std::string_view name = target.columns[column].target;
+        if (stage == 1 ? (name == "ide" || name == "idart") : target.columns[column].key)
+            columns.push_back(column);
+    }
+    return columns;
 }
 
 // The table a statement of the stage writes, as a held-back row names it.
@@ -243,7 +280,7 @@ bool Cycle::Read(const Progress& progress, HeldBackMemory& memory, Pending& pend
 void Cycle::WriteHolding(const Progress& progress, HeldBackMemory& memory, Pending& pending,
                          CycleKeys* keys, CycleReport& report) {
     MysqlSession& session = production_.Session();
-    session.Execute(kWritesStart);
+    session.Execute(merge::kWritesStart);
     const CycleReport read = report;
     for (;;) {
         report = read;
@@ -257,39 +294,49 @@ void Cycle::WriteHolding(const Progress& progress, HeldBackMemory& memory, Pendi
             if (e.kind() != Error::Kind::BadData)
                 throw;
             const Error refused = e;
-            session.Execute(kBackToWritesStart);
+            session.Execute(merge::kBackToWritesStart);
             Narrow(at, refused, read, memory, pending, progress.alive);
         }
     }
 }
 
-void Cycle::Narrow(Stage at, const Error& refused, const CycleReport& read,
-                   HeldBackMemory& memory, Pending& pending, const std::function<void()>& alive) {
+void Cycle::Narrow(Stage at, const Error& refused, const CycleReport& read, HeldBackMemory& memory,
+                   Pending& pending, const std::function<void()>& alive) {
     const bool onLines = at != Stage::Staging && at != Stage::Orders;
     const TargetTable& target = onLines ? kSnapshotTable : kStagingTable;
     const HeldRow::Unit unit = UnitOf(target);
     WantedRows& rows = onLines ? pending.lines : pending.headers;
     const std::size_t count = rows.Size();
 
-    // Whether the statements up to the failing one pass with the rows `out` marks left out, in
-    // a trial; what refused them when not.
+    // The tables as they were before the failing stage, once; each trial then runs that stage
+    // alone, without the rows `out` marks.
+    TrialTransaction before(production_);
+    CycleReport report = read;
+    if (at != Stage::Snapshot) {
+        Stage stage = Stage::Snapshot;
+        Write(nullptr, pending.lines, pending.headers, static_cast<Stage>(static_cast<int>(at) - 1),
+              nullptr, report, stage);
+    }
     std::string refusal;
     std::vector<char> out(count);
     const auto passes = [&]() {
         // A narrowing takes a while: the watchdog hears that it gets on.
         if (alive)
             alive();
-        WantedRows kept(rows.Width());
-        for (std::size_t row = 0; row < count; ++row) {
-            if (!out[row])
-                kept.CopyRow(rows, row);
-        }
         TrialTransaction trial(production_);
-        CycleReport ignored = read;
-        Stage stage = Stage::Snapshot;
         try {
-            Write(nullptr, onLines ? kept : pending.lines, onLines ? pending.headers : kept, at,
-                  nullptr, ignored, stage);
+            if (at == Stage::Snapshot || at == Stage::Staging) {
+                WantedRows kept(rows.Width());
+                for (std::size_t row = 0; row < count; ++row) {
+                    if (!out[row])
+                        kept.CopyRow(rows, row);
+                }
+                RunStage(at, onLines ? kept : pending.lines, onLines ? pending.headers : kept,
+                         nullptr, report);
+            } else {
+                DeleteRows(target, rows, out);
+                RunStage(at, pending.lines, pending.headers, nullptr, report);
+            }
             return true;
         } catch (const Error& e) {
             if (e.kind() != Error::Kind::BadData)
@@ -304,17 +351,23 @@ void Cycle::Narrow(Stage at, const Error& refused, const CycleReport& read,
         for (std::size_t i = first; i < candidates.size(); ++i)
             out[candidates[i]] = 1;
     };
+    const auto found = [&](std::vector<std::size_t>& guess) {
+        leaveOut(guess, 0);
+        return !guess.empty() && guess.size() < count && passes();
+    };
 
     std::vector<std::size_t> candidates(count);
     std::iota(candidates.begin(), candidates.end(), std::size_t{0});
-    // Rows held back before and tried again are the likeliest.
+    // First the rows the server's text names, then the rows held back before and tried again.
+    std::vector<std::size_t> named = NamedRows(at, refused, target, rows);
     std::vector<std::size_t> retried;
     for (std::size_t row = 0; row < count; ++row) {
         if (memory.Retried(unit, KeyOf(target, rows, row)))
             retried.push_back(row);
     }
-    leaveOut(retried, 0);
-    if (!retried.empty() && retried.size() < count && passes()) {
+    if (found(named)) {
+        candidates = std::move(named);
+    } else if (found(retried)) {
         candidates = std::move(retried);
     } else {
         leaveOut(candidates, 0);
@@ -339,16 +392,71 @@ void Cycle::Narrow(Stage at, const Error& refused, const CycleReport& read,
         }
     }
     const std::size_t culprit = candidates[failing - 1];
-    // A row that passes alone was refused beside another, which goes in first: the next cycle
-    // may find the clash gone.
-    std::fill(out.begin(), out.end(), 0);
-    for (const std::size_t row : candidates)
-        out[row] = row != culprit;
-    const bool besideAnother = candidates.size() > 1 && passes();
-    HeldRow held{unit, KeyOf(target, rows, culprit), std::string(TableOf(static_cast<int>(at))),
-                 failingText, {}};
+    // A duplicate that passes alone clashed with another row, which goes in first: the next
+    // cycle may find the clash gone.
+    bool besideAnother = false;
+    if (failingText.find(kDuplicate) != std::string::npos) {
+        for (std::size_t row = 0; row < count; ++row)
+            out[row] = row != culprit;
+        besideAnother = passes();
+    }
+    HeldRow held{unit,
+                 KeyOf(target, rows, culprit),
+                 std::string(TableOf(static_cast<int>(at))),
+                 failingText,
+                 {}};
     memory.Hold(std::move(held), PrintOf(rows, culprit), besideAnother);
     rows.KeepIf([culprit](std::size_t row) { return row != culprit; });
+}
+
+std::vector<std::size_t> Cycle::NamedRows(Stage at, const Error& refused, const TargetTable& target,
+                                          const WantedRows& rows) {
+    const std::string_view text = refused.what();
+    std::vector<std::size_t> named;
+    const auto keyed = [&](const std::string& key) {
+        for (std::size_t row = 0; row < rows.Size(); ++row) {
+            if (KeyOf(target, rows, row) == key)
+                named.push_back(row);
+        }
+    };
+    // An insert from a select that refused its row N: the select's row N, read the same way.
+    const std::optional<std::size_t> row = RowNumber(text);
+    const std::string_view insert = at == Stage::Lines    ? merge::kLineInsert
+                                    : at == Stage::Orders ? merge::kOrderInsert
+                                                          : std::string_view();
+    if (row && *row > 0 && !insert.empty()) {
+        const std::string select = std::string(insert.substr(insert.find("SELECT"))) + " LIMIT " +
+                                   std::to_string(*row - 1) + ",1";
+        MysqlSession& session = production_.Session();
+        session.Execute(select);
+        if (const auto result = session.StoreResult(); result && result->HasRow()) {
+            std::string key;
+            for (std::size_t column = 0; column < target.columns.size(); ++column) {
+                if (target.columns[column].key)
+                    AddKeyCell(key, result->Cell(column).value_or(""));
+            }
+            keyed(key);
+        }
+    }
+    // A duplicate key: the rows whose key column values, joined by '-' as the server writes
+    // them, are the entry's.
+    if (const std::optional<std::string> entry = DuplicateEntry(text)) {
+        const std::vector<std::size_t> columns = DuplicateColumns(static_cast<int>(at), target);
+        for (std::size_t r = 0; r < rows.Size(); ++r) {
+            std::string joined;
+            for (const std::size_t column : columns) {
+                if (!joined.empty())
+                    joined += '-';
+                std::string_view cell = rows.Cell(r, column);
+                while (!cell.empty() && cell.back() == ' ')
+                    cell.remove_suffix(1);
+                joined += cell;
+            }
+            if (!columns.empty() && joined == *entry)
+                named.push_back(r);
+        }
+    }
+    return named;
 }
 
 void Cycle::Write(const Progress* progress, const WantedRows& lines, const WantedRows& headers,
@@ -357,46 +465,75 @@ void Cycle::Write(const Progress* progress, const WantedRows& lines, const Wante
         if (progress && progress->step)
             progress->step(s);
     };
+    for (int stage = 0; stage <= static_cast<int>(last); ++stage) {
+        at = static_cast<Stage>(stage);
+        if (at == Stage::Snapshot)
+            step(CycleStep::Snapshot);
+        else if (at == Stage::Staging)
+            step(CycleStep::Staging);
+        else if (at == Stage::Orders)
+            step(CycleStep::Merging);
+        RunStage(at, lines, headers, keys, report);
+    }
+}
+
+void Cycle::RunStage(Stage stage, const WantedRows& lines, const WantedRows& headers,
+                     CycleKeys* keys, CycleReport& report) {
     MysqlSession& session = production_.Session();
-
     // The snapshot and the staging table change only where the ERP changed.
-    at = Stage::Snapshot;
-    step(CycleStep::Snapshot);
-    report.snapshot =
-        SyncTable(production_, kSnapshotTable, lines, keys ? &keys->snapshot : nullptr);
-    if (last == at)
-        return;
-    if (keys)
-        merge::ListSnapshotMerges(session, *keys);
-    at = Stage::Articles;
-    if (merge::Ask(session, merge::kNewArticleQuery))
-        report.articles = merge::Run(session, merge::kArticleInsert);
-    if (last == at)
-        return;
-    at = Stage::Descriptions;
-    report.descriptions = merge::Run(session, merge::kArticleDescriptionUpdate);
-    if (last == at)
-        return;
+    switch (stage) {
+        case Stage::Snapshot:
+            report.snapshot =
+                SyncTable(production_, kSnapshotTable, lines, keys ? &keys->snapshot : nullptr);
+            if (keys)
+                merge::ListSnapshotMerges(session, *keys);
+            return;
+        case Stage::Articles:
+            if (merge::Ask(session, merge::kNewArticleQuery))
+                report.articles = merge::Run(session, merge::kArticleInsert);
+            return;
+        case Stage::Descriptions:
+            report.descriptions = merge::Run(session, merge::kArticleDescriptionUpdate);
+            return;
+        case Stage::Staging:
+            if (report.headers > 0)
+                report.staging =
+                    SyncTable(production_, kStagingTable, headers, keys ? &keys->staging : nullptr);
+            if (keys)
+                merge::ListStagingMerges(session, *keys);
+            return;
+        case Stage::Orders:
+            if (merge::Ask(session, merge::kNewOrderQuery))
+                report.orders = merge::Run(session, merge::kOrderInsert);
+            return;
+        case Stage::Lines:
+            if (merge::Ask(session, merge::kSnapshotQuery))
+                report.orderLines = merge::Run(session, merge::kLineInsert);
+            return;
+    }
+}
 
-    at = Stage::Staging;
-    step(CycleStep::Staging);
-    if (report.headers > 0)
-        report.staging =
-            SyncTable(production_, kStagingTable, headers, keys ? &keys->staging : nullptr);
-    if (keys)
-        merge::ListStagingMerges(session, *keys);
-    if (last == at)
-        return;
-
-    at = Stage::Orders;
-    step(CycleStep::Merging);
-    if (merge::Ask(session, merge::kNewOrderQuery))
-        report.orders = merge::Run(session, merge::kOrderInsert);
-    if (last == at)
-        return;
-    at = Stage::Lines;
-    if (merge::Ask(session, merge::kSnapshotQuery))
-        report.orderLines = merge::Run(session, merge::kLineInsert);
+void Cycle::DeleteRows(const TargetTable& target, const WantedRows& rows,
+                       const std::vector<char>& out) {
+    std::vector<KeyColumn> key;
+    std::vector<std::size_t> columns;
+    for (std::size_t column = 0; column < target.columns.size(); ++column) {
+        if (target.columns[column].key) {
+            key.push_back(
+                {std::string(target.columns[column].target), target.columns[column].targetKind});
+            columns.push_back(column);
+        }
+    }
+    KeyDeletes deletes(production_, QuoteIdentifier(target.table), std::move(key));
+    std::vector<StoredCell> cells(columns.size());
+    for (std::size_t row = 0; row < rows.Size(); ++row) {
+        if (!out[row])
+            continue;
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            cells[k] = rows.Cell(row, columns[k]);
+        deletes.Add(cells);
+    }
+    deletes.Flush();
 }
 
 }  // namespace zv

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "sync/cycle_outcome.h"
 #include "sync/cycle_step.h"
@@ -15,6 +17,7 @@ class ErpConnection;
 class InstanceLock;
 class ProductionConnection;
 class WantedRows;
+struct TargetTable;
 
 // One synchronisation cycle: reads the pending order lines and headers from the ERP, then
 // brings the snapshot and the staging table in step with them and merges what production lacks
@@ -69,6 +72,17 @@ class Cycle {
     // stage running when one throws.
     void Write(const Progress* progress, const WantedRows& lines, const WantedRows& headers,
                Stage last, CycleKeys* keys, CycleReport& report, Stage& at);
+
+    // One stage of Write.
+    void RunStage(Stage stage, const WantedRows& lines, const WantedRows& headers, CycleKeys* keys,
+                  CycleReport& report);
+    // Deletes from the target's table the rows of `rows` that `out` marks.
+    void DeleteRows(const TargetTable& target, const WantedRows& rows,
+                    const std::vector<char>& out);
+    // The rows the server's text of a refusal at `at` names: row N of an insert from a select,
+    // or the entry of a duplicate key. Runs inside the trial of the state before `at`.
+    std::vector<std::size_t> NamedRows(Stage at, const Error& refused, const TargetTable& target,
+                                       const WantedRows& rows);
 
     ErpConnection& erp_;
     ProductionConnection& production_;

@@ -26,6 +26,11 @@ inline constexpr std::string_view kOrderKey[] = {"ide", "idser", "anyo", "id"};
 inline constexpr std::string_view kLineKey[] = {"ide", "idser", "anyo", "idp", "id"};
 inline constexpr std::string_view kDescription[] = {"descripcion"};
 
+// Where a cycle's writes start inside its transaction: an attempt that production refuses for a
+// row's content is rolled back to it, and the writes tried again without that row.
+inline constexpr std::string_view kWritesStart = "SAVEPOINT zv_writes";
+inline constexpr std::string_view kBackToWritesStart = "ROLLBACK TO SAVEPOINT zv_writes";
+
 inline constexpr std::string_view kSnapshotClear = "delete from pedidospendientes";
 inline constexpr Need kSnapshotClearNeeds[] = {
     {"DELETE", "pedidospendientes"},

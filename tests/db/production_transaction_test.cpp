@@ -7,8 +7,8 @@
 #include <string>
 
 #include "db/production/row_writer.h"
-#include "db/production/trial_transaction.h"
 #include "db/production/sql_error.h"
+#include "db/production/trial_transaction.h"
 #include "platform/error.h"
 #include "tests/db/production_fixture.h"
 #include "tests/support/thrown.h"

@@ -59,9 +59,12 @@ class HeldBackTest : public SyncTest {
             keys.push_back(std::string(row.unit == Unit::Line ? "line " : "order ") + row.key);
         return keys;
     }
-    std::vector<std::string> Lines() { return Query("select concat(idp, '/', id) from lineaspedidos"); }
+    std::vector<std::string> Lines() {
+        return Query("select concat(idp, '/', id) from lineaspedidos");
+    }
     std::vector<std::string> Snapshot() {
-        return Query("select concat(idped, '/', idlinped) from pedidospendientes order by idped, idlinped");
+        return Query(
+            "select concat(idped, '/', idlinped) from pedidospendientes order by idped, idlinped");
     }
 
     const Cycle::Time kStart{std::chrono::hours(24 * 20000)};
@@ -81,8 +84,9 @@ constexpr const char* kDoubleQuantity = "ALTER TABLE lineaspedidos MODIFY cantid
 // The rules refuse the order number as it is read: its line and its header are named at once,
 // with no trial, and the other orders flow; mended in the ERP, it flows.
 TEST_F(HeldBackTest, AnOrderNumberOutOfRangeIsHeldBackBesideTheOrdersThatFlow) {
-    erp.Run("INSERT INTO cabpedcli VALUES ('E1', 'A', 2026, 3000000000, '2026-12-03', "
-            "'2026-12-22', 'Grande', '', '', '', '', '')");
+    erp.Run(
+        "INSERT INTO cabpedcli VALUES ('E1', 'A', 2026, 3000000000, '2026-12-03', "
+        "'2026-12-22', 'Grande', '', '', '', '', '')");
     erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 3000000000, 1, 10, 'TOR-M8', 1, 0, 0)");
     erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 3000000000, 1, '')");
 
@@ -116,7 +120,8 @@ TEST_F(HeldBackTest, AnOrderNumberOutOfRangeIsHeldBackBesideTheOrdersThatFlow) {
 // it flows at the next try; changed in the ERP, it is tried at once.
 TEST_F(HeldBackTest, ALineProductionRefusesIsHeldBackAloneAndFlowsOnceProductionIsWidened) {
     Alter("ALTER TABLE lineaspedidos MODIFY cantidad DECIMAL(7,2) NULL", kDoubleQuantity);
-    erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1001, 3, 30, 'TUE-M8', 123456.5, 0, 0)");
+    erp.Run(
+        "INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1001, 3, 30, 'TUE-M8', 123456.5, 0, 0)");
     erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1001, 3, '')");
 
     const CycleOutcome first = Written();
@@ -149,7 +154,8 @@ TEST_F(HeldBackTest, ALineProductionRefusesIsHeldBackAloneAndFlowsOnceProduction
 
 TEST_F(HeldBackTest, ALineMendedInTheErpIsTriedAtOnce) {
     Alter("ALTER TABLE lineaspedidos MODIFY cantidad DECIMAL(7,2) NULL", kDoubleQuantity);
-    erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1002, 2, 20, 'TUE-M8', 123456.5, 0, 0)");
+    erp.Run(
+        "INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1002, 2, 20, 'TUE-M8', 123456.5, 0, 0)");
     erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1002, 2, '')");
     EXPECT_EQ(Keys(Written().heldBack.newlyHeld), Strings{"line E1/A/2026/1002/2"});
 
@@ -162,15 +168,19 @@ TEST_F(HeldBackTest, ALineMendedInTheErpIsTriedAtOnce) {
 // Two new article codes that the ERP tells apart and production's collation does not: the
 // later line is held back, the first goes in, and the next cycle finds the clash gone.
 TEST_F(HeldBackTest, AnAccentClashBetweenTwoNewArticlesHoldsBackTheLaterOnlyForOneCycle) {
-    erp.Run("INSERT INTO articulos VALUES ('E1', 'PIÑA-1', 'Piña natural'), "
-            "('E1', 'PINA-1', 'Pina de acero')");
-    erp.Run("INSERT INTO cabpedcli VALUES "
-            "('E1', 'A', 2026, 1003, '2026-12-03', '2026-12-22', 'Uno', '', '', '', '', ''), "
-            "('E1', 'A', 2026, 1004, '2026-12-03', '2026-12-22', 'Dos', '', '', '', '', '')");
-    erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1003, 1, 10, 'PIÑA-1', 1, 0, 0), "
-            "('E1', 'A', 2026, 1004, 1, 10, 'PINA-1', 1, 0, 0)");
-    erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1003, 1, ''), "
-            "('E1', 'A', 2026, 1004, 1, '')");
+    erp.Run(
+        "INSERT INTO articulos VALUES ('E1', 'PIÑA-1', 'Piña natural'), "
+        "('E1', 'PINA-1', 'Pina de acero')");
+    erp.Run(
+        "INSERT INTO cabpedcli VALUES "
+        "('E1', 'A', 2026, 1003, '2026-12-03', '2026-12-22', 'Uno', '', '', '', '', ''), "
+        "('E1', 'A', 2026, 1004, '2026-12-03', '2026-12-22', 'Dos', '', '', '', '', '')");
+    erp.Run(
+        "INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1003, 1, 10, 'PIÑA-1', 1, 0, 0), "
+        "('E1', 'A', 2026, 1004, 1, 10, 'PINA-1', 1, 0, 0)");
+    erp.Run(
+        "INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1003, 1, ''), "
+        "('E1', 'A', 2026, 1004, 1, '')");
 
     const CycleOutcome first = Written();
     ASSERT_EQ(Keys(first.heldBack.newlyHeld), Strings{"line E1/A/2026/1004/1"});
@@ -202,7 +212,8 @@ TEST_F(HeldBackTest, AHeaderProductionRefusesIsHeldBackAndItsLinesFlow) {
 // The dry run tries the cycle as it would run, holding back what it would, and keeps nothing.
 TEST_F(HeldBackTest, ADryRunHoldsBackWhatACycleWouldAndRemembersNothing) {
     Alter("ALTER TABLE lineaspedidos MODIFY cantidad DECIMAL(7,2) NULL", kDoubleQuantity);
-    erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1001, 3, 30, 'TUE-M8', 123456.5, 0, 0)");
+    erp.Run(
+        "INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1001, 3, 30, 'TUE-M8', 123456.5, 0, 0)");
     erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1001, 3, '')");
     HeldBack held;
     CycleKeys keys;
@@ -218,21 +229,21 @@ TEST_F(HeldBackTest, ADryRunHoldsBackWhatACycleWouldAndRemembersNothing) {
 // nothing written.
 TEST_F(HeldBackTest, ALinkLostDuringATrialHoldsNothingBack) {
     Alter("ALTER TABLE lineaspedidos MODIFY cantidad DECIMAL(7,2) NULL", kDoubleQuantity);
-    erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1001, 3, 30, 'TUE-M8', 123456.5, 0, 0)");
+    erp.Run(
+        "INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1001, 3, 30, 'TUE-M8', 123456.5, 0, 0)");
     erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1001, 3, '')");
 
     // The first trial runs after the writes began; its link is ended by the server.
     bool writing = false;
     bool killed = false;
-    const Cycle::Progress killing{[&](CycleStep step) { writing |= step == CycleStep::Snapshot; },
-                                  [&] {
-                                      if (writing && !killed) {
-                                          killed = true;
-                                          Production("kill " + FirstColumn(*production,
-                                                                           "select connection_id()")
-                                                                   .at(0));
-                                      }
-                                  }};
+    const Cycle::Progress killing{
+        [&](CycleStep step) { writing |= step == CycleStep::Snapshot; },
+        [&] {
+            if (writing && !killed) {
+                killed = true;
+                Production("kill " + FirstColumn(*production, "select connection_id()").at(0));
+            }
+        }};
     const CycleOutcome lost = Run(minutes(0), killing);
     ASSERT_TRUE(killed);
     ASSERT_TRUE(lost.failure);
