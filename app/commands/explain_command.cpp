@@ -183,8 +183,9 @@ std::vector<std::string> HeldBackSteps(const std::vector<HeldRow>& held, const O
     return told;
 }
 
-// Why the order's rows in production stay as they are, from what the cycle's queries read.
-void TellWhyNot(std::string& text, const ErpOrder& erp, const OrderAsRead& read,
+// Why the order's rows in production stay as they are, from what the cycle's queries read and
+// whether the trial held its header back.
+void TellWhyNot(std::string& text, const ErpOrder& erp, const OrderAsRead& read, bool headerHeld,
                 const ProductionOrder& production) {
     if (read.lines.empty() && !read.header) {
         text += read.refused.empty()
@@ -210,6 +211,10 @@ void TellWhyNot(std::string& text, const ErpOrder& erp, const OrderAsRead& read,
                              "staged and pedidos does not get it\n"
                            : "  without a header in cabpedcli the order is not staged, so "
                              "pedidos does not get it\n";
+    } else if (headerHeld) {
+        text +=
+            "  its header is held back, so the order is neither staged nor added to pedidos; "
+            "its lines go on\n";
     }
     if (production.order)
         text += "  the order is already in pedidos: a cycle never changes an existing order\n";
@@ -261,11 +266,15 @@ int RunExplain(const Options& options, const CodePage& ansi, const std::string& 
 
     // The dry run's own cycle, rolled back, for what the next cycle would do.
     text += "the next cycle (tried as --dry-run does, and rolled back):\n";
+    bool headerHeld = false;
     try {
         Cycle cycle(links.erp, links.production, links.lock, ansi);
         CycleKeys keys;
         HeldBack held;
         cycle.DryRun({}, &keys, &held);
+        std::vector<std::string> heldLines;
+        HeldOfOrder(held.rows, key, &heldLines);
+        headerHeld = std::ranges::find(heldLines, "") != heldLines.end();
         std::vector<std::string> told = NextCycle(keys, key, erp);
         for (std::string& step : HeldBackSteps(held.rows, key))
             told.push_back(std::move(step));
@@ -282,7 +291,7 @@ int RunExplain(const Options& options, const CodePage& ansi, const std::string& 
     } catch (const std::exception& e) {
         text += "  would fail, and so copy nothing of any order: " + OneLine(e.what()) + "\n";
     }
-    TellWhyNot(text, erp, read, production);
+    TellWhyNot(text, erp, read, headerHeld, production);
     Print(out, text);
     return 0;
 }

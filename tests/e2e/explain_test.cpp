@@ -274,6 +274,37 @@ TEST_F(ExplainTest, NamesTheLineProductionRefusesAndWhy) {
         << run.out;
 }
 
+// A site whose pedidos.nomcliente is narrower than the staging table's: the order whose customer
+// does not fit is held back whole, its line goes on.
+TEST_F(ExplainTest, NamesTheHeaderProductionRefusesAndLetsItsLinesGoOn) {
+    SeedOrderBook();
+    struct Widen {
+        std::function<void()> widen;
+        ~Widen() { widen(); }
+    };
+    Production("ALTER TABLE pedidos MODIFY nomcliente VARCHAR(14) NULL");
+    const Widen widen{
+        [this] { Production("ALTER TABLE pedidos MODIFY nomcliente VARCHAR(100) NULL"); }};
+    const auto run = Explain("E1/A/2026/1002");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto lines = Lines(run.out);
+    const std::vector<std::string> next(std::find(lines.begin(), lines.end(),
+                                                  "the next cycle (tried as --dry-run does, and "
+                                                  "rolled back):"),
+                                        lines.end());
+    ASSERT_EQ(next.size(), 6u) << run.out;
+    EXPECT_EQ(next[1], "  would put line 1 into pedidospendientes");
+    EXPECT_EQ(next[2], "  would add the article TOR-M8 to articulos");
+    EXPECT_EQ(next[3], "  would add line 1 to lineaspedidos");
+    EXPECT_TRUE(
+        next[4].starts_with("  would hold back the order's header (pedidos): SQL Error: "
+                            "Data too long for column 'nomcliente' at row "))
+        << run.out;
+    EXPECT_EQ(next[5],
+              "  its header is held back, so the order is neither staged nor added to pedidos; "
+              "its lines go on");
+}
+
 // An order number beyond production's integers: each of its rows is named with the rule's text,
 // and nothing of it is copied.
 TEST_F(ExplainTest, AnOrderNumberBeyondTheIntegerRangeIsHeldBackWhole) {
