@@ -245,28 +245,31 @@ bool ReportPeaks(const Options& options, const BenchSetup& setup, Links links) {
 bool ReportHeld(const Options& options, const BenchSetup& setup, Links links) {
     constexpr int kCycles = 4;
     constexpr double kMostFindingRatio = 5.0;
-    const HeldCost c = MeasureHeld(setup, links, options.heldLines, options.repeat, kCycles);
-    std::printf(
-        "\none refused line among %d pending lines (lineaspedidos.cantidad DECIMAL(7,2)), %d "
-        "rounds of %d cycles from empty tables; medians in ms:\n",
-        options.heldLines, options.repeat, kCycles);
-    std::printf("%-8s %12s %12s %7s\n", "cycle", "without it", "held back", "ratio");
     bool met = true;
-    for (int k = 0; k < kCycles; ++k) {
-        std::vector<double> clean;
-        std::vector<double> held;
-        for (std::size_t r = 0; r < c.clean.size(); ++r) {
-            clean.push_back(c.clean[r][static_cast<std::size_t>(k)]);
-            held.push_back(c.held[r][static_cast<std::size_t>(k)]);
+    for (const char* table : {"lineaspedidos", "pedidospendientes"}) {
+        const HeldCost c =
+            MeasureHeld(setup, links, table, options.heldLines, options.repeat, kCycles);
+        std::printf(
+            "\none refused line among %d pending lines (%s.cantidad DECIMAL(7,2)), %d rounds of "
+            "%d cycles 2 s apart from empty tables; medians in ms:\n",
+            options.heldLines, table, options.repeat, kCycles);
+        std::printf("%-8s %12s %12s %7s\n", "cycle", "without it", "held back", "ratio");
+        for (int k = 0; k < kCycles; ++k) {
+            std::vector<double> clean;
+            std::vector<double> held;
+            for (std::size_t r = 0; r < c.clean.size(); ++r) {
+                clean.push_back(c.clean[r][static_cast<std::size_t>(k)]);
+                held.push_back(c.held[r][static_cast<std::size_t>(k)]);
+            }
+            const double ratio = Median(held) / Median(clean);
+            const double most = k == 0 ? kMostFindingRatio : kMostUnchangedRatio;
+            const bool ok = ratio <= most;
+            met = met && ok;
+            std::printf("%-8d %12.0f %12.0f %7.3f (target <= %.2f)%s\n", k + 1, Median(clean),
+                        Median(held), ratio, most, ok ? "" : "  over target");
         }
-        const double ratio = Median(held) / Median(clean);
-        const double most = k == 0 ? kMostFindingRatio : kMostUnchangedRatio;
-        const bool ok = ratio <= most;
-        met = met && ok;
-        std::printf("%-8d %12.0f %12.0f %7.3f (target <= %.2f)%s\n", k + 1, Median(clean),
-                    Median(held), ratio, most, ok ? "" : "  over target");
+        std::fflush(stdout);
     }
-    std::fflush(stdout);
     return met;
 }
 

@@ -360,10 +360,10 @@ namespace zv::bench {
 
 namespace {
 
-// Each completed cycle's time, in ms, in the order of the cycles.
-std::vector<double> ProgramCycles(const BenchSetup& setup, int cycles) {
+// Each completed cycle's time, in ms, in the order of the cycles, `interval` ms apart.
+std::vector<double> ProgramCycles(const BenchSetup& setup, int cycles, int interval) {
     std::vector<double> ms;
-    for (const auto& line : RunProgram(setup.program, setup.ProgramArgs(cycles, 1), {})) {
+    for (const auto& line : RunProgram(setup.program, setup.ProgramArgs(cycles, interval), {})) {
         if (const auto parsed = ParseCycleLine(line))
             ms.push_back(static_cast<double>(parsed->counts.duration.count()) / 1000.0);
     }
@@ -373,15 +373,20 @@ std::vector<double> ProgramCycles(const BenchSetup& setup, int cycles) {
     return ms;
 }
 
+// Cycles some way apart, as a running program's are: the server cleans up after the trials
+// that rolled back between two of them.
+constexpr int kHeldInterval = 2000;
+
 // A site's narrower column, put back when the measurement ends however it ends.
 class NarrowQuantity {
   public:
-    explicit NarrowQuantity(MysqlLink& admin) : admin_(admin) {
-        admin_.Run("ALTER TABLE lineaspedidos MODIFY cantidad DECIMAL(7,2) NULL");
+    NarrowQuantity(MysqlLink& admin, const std::string& table)
+        : admin_(admin), table_(table), null_(table == "lineaspedidos" ? " NULL" : " NOT NULL") {
+        admin_.Run("ALTER TABLE " + table_ + " MODIFY cantidad DECIMAL(7,2)" + null_);
     }
     ~NarrowQuantity() {
         try {
-            admin_.Run("ALTER TABLE lineaspedidos MODIFY cantidad DOUBLE NULL");
+            admin_.Run("ALTER TABLE " + table_ + " MODIFY cantidad DOUBLE" + null_);
         } catch (const std::exception&) {
         }
     }
@@ -390,17 +395,20 @@ class NarrowQuantity {
 
   private:
     MysqlLink& admin_;
+    std::string table_;
+    std::string null_;
 };
 
 }  // namespace
 
-HeldCost MeasureHeld(const BenchSetup& setup, Links links, int lines, int repeat, int cycles) {
-    NarrowQuantity narrow(links.admin);
+HeldCost MeasureHeld(const BenchSetup& setup, Links links, const std::string& table, int lines,
+                     int repeat, int cycles) {
+    NarrowQuantity narrow(links.admin, table);
     LoadErpOrders(links.erp, lines);
     HeldCost cost;
     for (int round = 0; round < repeat; ++round) {
         ResetProduction(links.admin, links.nodes);
-        cost.clean.push_back(ProgramCycles(setup, cycles));
+        cost.clean.push_back(ProgramCycles(setup, cycles, kHeldInterval));
     }
     // A line of an order halfway down the book.
     const std::string order = std::to_string(std::max(1, lines / 10));
@@ -408,7 +416,7 @@ HeldCost MeasureHeld(const BenchSetup& setup, Links links, int lines, int repeat
                   " AND linped = 30");
     for (int round = 0; round < repeat; ++round) {
         ResetProduction(links.admin, links.nodes);
-        cost.held.push_back(ProgramCycles(setup, cycles));
+        cost.held.push_back(ProgramCycles(setup, cycles, kHeldInterval));
     }
     LoadErpOrders(links.erp, lines);
     return cost;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "bench/floor_cycle.h"
@@ -118,14 +119,17 @@ struct Peaks {
 
 Peaks MeasurePeaks(const BenchSetup& setup, Links links, int lines);
 
-// One line production refuses among `lines` pending ones: a site whose lineaspedidos.cantidad
-// is DECIMAL(7,2), and one quantity that does not fit. In `repeat` rounds, a program from empty
+// One line production refuses among `lines` pending ones: a site whose `table`.cantidad is
+// DECIMAL(7,2) (lineaspedidos: refused by the last statement of a cycle, which names the row;
+// pedidospendientes: by the first, whose row the server's text does not point to), and one
+// quantity that does not fit. In `repeat` rounds, a program from empty
 // tables runs `cycles` cycles on the order book as it is, and one on the same book with that one
 // quantity; each cycle's time, a row a round.
 struct HeldCost {
     std::vector<std::vector<double>> clean;  // ms
     std::vector<std::vector<double>> held;
 };
-HeldCost MeasureHeld(const BenchSetup& setup, Links links, int lines, int repeat, int cycles);
+HeldCost MeasureHeld(const BenchSetup& setup, Links links, const std::string& table, int lines,
+                     int repeat, int cycles);
 
 }  // namespace zv::bench
