@@ -300,8 +300,8 @@ void Cycle::WriteHolding(const Progress& progress, HeldBackMemory& memory, Pendi
     }
 }
 
-void Cycle::Narrow(Stage at, const Error& refused, const CycleReport& read, HeldBackMemory& memory,
-                   Pending& pending, const std::function<void()>& alive) {
+void Cycle::Narrow(Stage at, const Error& refused, const CycleReport& read,
+                   HeldBackMemory& memory, Pending& pending, const std::function<void()>& alive) {
     const bool onLines = at != Stage::Staging && at != Stage::Orders;
     const TargetTable& target = onLines ? kSnapshotTable : kStagingTable;
     const HeldRow::Unit unit = UnitOf(target);
@@ -317,15 +317,18 @@ void Cycle::Narrow(Stage at, const Error& refused, const CycleReport& read, Held
         Write(nullptr, pending.lines, pending.headers, static_cast<Stage>(static_cast<int>(at) - 1),
               nullptr, report, stage);
     }
+    const bool sync = at == Stage::Snapshot || at == Stage::Staging;
     std::string refusal;
     std::vector<char> out(count);
+    // Rows found so far, left out of every trial.
+    std::vector<char> found(count);
     const auto passes = [&]() {
         // A narrowing takes a while: the watchdog hears that it gets on.
         if (alive)
             alive();
         TrialTransaction trial(production_);
         try {
-            if (at == Stage::Snapshot || at == Stage::Staging) {
+            if (sync) {
                 WantedRows kept(rows.Width());
                 for (std::size_t row = 0; row < count; ++row) {
                     if (!out[row])
@@ -345,77 +348,92 @@ void Cycle::Narrow(Stage at, const Error& refused, const CycleReport& read, Held
             return false;
         }
     };
-    // Leaves out the candidates from the `first` on.
+    // Leaves out the rows found and the candidates from the `first` on.
     const auto leaveOut = [&](const std::vector<std::size_t>& candidates, std::size_t first) {
-        std::fill(out.begin(), out.end(), 0);
+        out = found;
         for (std::size_t i = first; i < candidates.size(); ++i)
             out[candidates[i]] = 1;
     };
-    const auto found = [&](std::vector<std::size_t>& guess) {
+    const auto passesWithout = [&](const std::vector<std::size_t>& guess) {
         leaveOut(guess, 0);
-        return !guess.empty() && guess.size() < count && passes();
+        return !guess.empty() && passes();
     };
 
-    std::vector<std::size_t> candidates(count);
-    std::iota(candidates.begin(), candidates.end(), std::size_t{0});
-    // First the rows the server's text names, then the rows held back before and tried again.
-    std::vector<std::size_t> named = NamedRows(at, refused, target, rows);
-    std::vector<std::size_t> retried;
-    for (std::size_t row = 0; row < count; ++row) {
-        if (memory.Retried(unit, KeyOf(target, rows, row)))
-            retried.push_back(row);
-    }
-    if (found(named)) {
-        candidates = std::move(named);
-    } else if (found(retried)) {
-        candidates = std::move(retried);
-    } else {
-        leaveOut(candidates, 0);
-        // Refused even with every row left out: not the data.
-        if (!passes())
-            throw refused;
-    }
-
-    // The shortest run of candidates that fails ends with a row that fails with those before
-    // it: of two rows that fail only together, the later one.
-    std::size_t passing = 0;
-    std::size_t failing = candidates.size();
-    std::string failingText = refused.what();
-    while (failing - passing > 1) {
-        const std::size_t middle = passing + (failing - passing) / 2;
-        leaveOut(candidates, middle);
-        if (passes()) {
-            passing = middle;
-        } else {
-            failing = middle;
-            failingText = refusal;
+    std::string failing = refused.what();
+    for (;;) {
+        std::vector<std::size_t> candidates;
+        std::vector<std::size_t> retried;
+        for (std::size_t row = 0; row < count; ++row) {
+            if (found[row])
+                continue;
+            candidates.push_back(row);
+            if (memory.Retried(unit, KeyOf(target, rows, row)))
+                retried.push_back(row);
         }
+        // First the rows the server's text names, then the rows held back before and tried
+        // again, else all.
+        std::vector<std::size_t> named;
+        if (!sync) {
+            TrialTransaction trial(production_);
+            out = found;
+            DeleteRows(target, rows, out);
+            named = NamedRows(at, failing, target, rows, found);
+        } else {
+            named = NamedRows(at, failing, target, rows, found);
+        }
+        if (named.size() < candidates.size() && passesWithout(named)) {
+            candidates = std::move(named);
+        } else if (retried.size() < candidates.size() && passesWithout(retried)) {
+            candidates = std::move(retried);
+        } else if (!passesWithout(candidates)) {
+            // Refused even with every row left out: not the data.
+            throw refused;
+        }
+
+        // The shortest run of candidates that fails ends with a row that fails with those
+        // before it: of two rows that fail only together, the later one.
+        std::size_t passing = 0;
+        std::size_t failingAt = candidates.size();
+        std::string text = failing;
+        while (failingAt - passing > 1) {
+            const std::size_t middle = passing + (failingAt - passing) / 2;
+            leaveOut(candidates, middle);
+            if (passes()) {
+                passing = middle;
+            } else {
+                failingAt = middle;
+                text = refusal;
+            }
+        }
+        const std::size_t culprit = candidates[failingAt - 1];
+        // A duplicate that passes alone clashed with another row, which goes in first: the next
+        // cycle may find the clash gone.
+        bool besideAnother = false;
+        if (text.find(kDuplicate) != std::string::npos) {
+            for (std::size_t row = 0; row < count; ++row)
+                out[row] = row != culprit;
+            besideAnother = passes();
+        }
+        HeldRow held{unit, KeyOf(target, rows, culprit),
+                     std::string(TableOf(static_cast<int>(at))), text, {}};
+        memory.Hold(std::move(held), PrintOf(rows, culprit), besideAnother);
+        found[culprit] = 1;
+        // Another row refused at the same stage is looked for here, from its own text.
+        out = found;
+        if (passes())
+            break;
+        failing = refusal;
     }
-    const std::size_t culprit = candidates[failing - 1];
-    // A duplicate that passes alone clashed with another row, which goes in first: the next
-    // cycle may find the clash gone.
-    bool besideAnother = false;
-    if (failingText.find(kDuplicate) != std::string::npos) {
-        for (std::size_t row = 0; row < count; ++row)
-            out[row] = row != culprit;
-        besideAnother = passes();
-    }
-    HeldRow held{unit,
-                 KeyOf(target, rows, culprit),
-                 std::string(TableOf(static_cast<int>(at))),
-                 failingText,
-                 {}};
-    memory.Hold(std::move(held), PrintOf(rows, culprit), besideAnother);
-    rows.KeepIf([culprit](std::size_t row) { return row != culprit; });
+    rows.KeepIf([&found](std::size_t row) { return !found[row]; });
 }
 
-std::vector<std::size_t> Cycle::NamedRows(Stage at, const Error& refused, const TargetTable& target,
-                                          const WantedRows& rows) {
-    const std::string_view text = refused.what();
+std::vector<std::size_t> Cycle::NamedRows(Stage at, std::string_view text,
+                                          const TargetTable& target, const WantedRows& rows,
+                                          const std::vector<char>& found) {
     std::vector<std::size_t> named;
     const auto keyed = [&](const std::string& key) {
         for (std::size_t row = 0; row < rows.Size(); ++row) {
-            if (KeyOf(target, rows, row) == key)
+            if (!found[row] && KeyOf(target, rows, row) == key)
                 named.push_back(row);
         }
     };
@@ -452,7 +470,7 @@ std::vector<std::size_t> Cycle::NamedRows(Stage at, const Error& refused, const 
                     cell.remove_suffix(1);
                 joined += cell;
             }
-            if (!columns.empty() && joined == *entry)
+            if (!found[r] && !columns.empty() && joined == *entry)
                 named.push_back(r);
         }
     }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "sync/cycle_outcome.h"
@@ -63,9 +64,9 @@ class Cycle {
     // a row's content; throws what ends it.
     void WriteHolding(const Progress& progress, HeldBackMemory& memory, Pending& pending,
                       CycleKeys* keys, CycleReport& report);
-    // Finds, by trials, one row that makes the statements up to `at` fail for its content,
-    // holds it back and leaves it out of `pending`; throws `refused` when the statements fail
-    // even with every row left out. `alive` is told of each trial.
+    // Finds, by trials, the rows that make the statements up to `at` fail for their content,
+    // holds them back and leaves them out of `pending`; throws `refused` when the statements
+    // fail even with every row left out. `alive` is told of each trial.
     void Narrow(Stage at, const Error& refused, const CycleReport& read, HeldBackMemory& memory,
                 Pending& pending, const std::function<void()>& alive);
     // The production statements of a cycle in their order, up to and with `last`; `at` is the
@@ -79,10 +80,10 @@ class Cycle {
     // Deletes from the target's table the rows of `rows` that `out` marks.
     void DeleteRows(const TargetTable& target, const WantedRows& rows,
                     const std::vector<char>& out);
-    // The rows the server's text of a refusal at `at` names: row N of an insert from a select,
-    // or the entry of a duplicate key. Runs inside the trial of the state before `at`.
-    std::vector<std::size_t> NamedRows(Stage at, const Error& refused, const TargetTable& target,
-                                       const WantedRows& rows);
+    // The rows not `found` that the server's text of a refusal at `at` names: row N of an
+    // insert from a select, or the entry of a duplicate key. Runs where the stage failed.
+    std::vector<std::size_t> NamedRows(Stage at, std::string_view text, const TargetTable& target,
+                                       const WantedRows& rows, const std::vector<char>& found);
 
     ErpConnection& erp_;
     ProductionConnection& production_;

@@ -184,16 +184,16 @@ TEST_F(FailureTest, MissingProductionColumnFailsEveryTryAndWritesNothing) {
     EXPECT_EQ(Table("lineaspedidos"), Rows{});
 }
 
-TEST_F(FailureTest, DuplicateKeyDuringTheLineCopyLeavesTheSnapshotAsItWas) {
+// Two ERP lines whose line numbers round to the same key: the later one is held back, the
+// first stays as it was, and the cycles go on.
+TEST_F(FailureTest, DuplicateKeyDuringTheLineCopyHoldsTheLaterLineBack) {
     ASSERT_EQ(RunCycles(1).exitCode, 0);
-    // Two ERP lines whose line numbers round to the same key.
     erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1001, 1.4, 11, 'TOR-M8', 1, 0, 0)");
     erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1001, 1.4, 'dup')");
     auto run = RunCycles(3);
 
-    EXPECT_EQ(run.exitCode, 3);
-    EXPECT_NE(run.err.find("zovudevoziz: SQL Error: Duplicate entry"), std::string::npos)
-        << run.err;
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("failed"), std::string::npos) << run.err;
     EXPECT_EQ(Table("pedidospendientes"), FirstLines());
     EXPECT_EQ(Table("lineaspedidos"), FirstLines());
 }

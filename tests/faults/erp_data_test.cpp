@@ -207,7 +207,7 @@ struct NumberCase {
     const char* name;
     const char* column;       // set in every ERP table that has it
     const char* value;        // a PostgreSQL literal
-    std::string message;      // the error the cycle stops with; empty: the cycle succeeds
+    std::string message;      // why the line is held back; empty: it is written
     const char* stored = "";  // the order and line numbers in `lineaspedidos`, when it succeeds
     friend void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -232,14 +232,13 @@ TEST_P(ErpNumberTest, IsStoredOrRefusedNamingItsField) {
         EXPECT_EQ(Query("select concat(idp, ' ', id) from lineaspedidos"), Rows{c.stored});
         return;
     }
-    EXPECT_EQ(run.exitCode, 3);
-    EXPECT_NE(run.err.find("zovudevoziz: " + c.message), std::string::npos) << run.err;
-    // Every one of the three cycles tried again and failed the same way.
-    EXPECT_NE(run.err.find("cycle 3: failed; next attempt in"), std::string::npos) << run.err;
-    // The refused row is not written, nor anything a later step would have made of it.
+    // The refused line is held back and the cycles go on; it is not written, nor anything a later
+    // step would have made of it. Its header is held back too when it holds the refused value.
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("failed"), std::string::npos) << run.err;
     EXPECT_EQ(Table("pedidospendientes"), Rows{});
     EXPECT_EQ(Table("lineaspedidos"), Rows{});
-    EXPECT_EQ(Table("pedidos"), Rows{});
+    EXPECT_EQ(Table("pedidos").size(), column == "codped" ? 0u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
