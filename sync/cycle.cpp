@@ -92,7 +92,11 @@ std::string RawText(const Value& value) {
     if (const auto* whole = std::get_if<std::int64_t>(&value))
         return std::to_string(*whole);
     if (const auto* number = std::get_if<double>(&value)) {
-        if (std::isfinite(*number) && std::trunc(*number) == *number && std::fabs(*number) < 1e18)
+        if (std::isnan(*number))
+            return "nan";
+        if (std::isinf(*number))
+            return *number < 0 ? "-inf" : "inf";
+        if (std::trunc(*number) == *number && std::fabs(*number) < 1e18)
             return std::to_string(static_cast<long long>(*number));
         return FloatLiteral(*number);
     }
@@ -300,8 +304,8 @@ void Cycle::WriteHolding(const Progress& progress, HeldBackMemory& memory, Pendi
     }
 }
 
-void Cycle::Narrow(Stage at, const Error& refused, const CycleReport& read,
-                   HeldBackMemory& memory, Pending& pending, const std::function<void()>& alive) {
+void Cycle::Narrow(Stage at, const Error& refused, const CycleReport& read, HeldBackMemory& memory,
+                   Pending& pending, const std::function<void()>& alive) {
     const bool onLines = at != Stage::Staging && at != Stage::Orders;
     const TargetTable& target = onLines ? kSnapshotTable : kStagingTable;
     const HeldRow::Unit unit = UnitOf(target);
@@ -414,8 +418,11 @@ void Cycle::Narrow(Stage at, const Error& refused, const CycleReport& read,
                 out[row] = row != culprit;
             besideAnother = passes();
         }
-        HeldRow held{unit, KeyOf(target, rows, culprit),
-                     std::string(TableOf(static_cast<int>(at))), text, {}};
+        HeldRow held{unit,
+                     KeyOf(target, rows, culprit),
+                     std::string(TableOf(static_cast<int>(at))),
+                     text,
+                     {}};
         memory.Hold(std::move(held), PrintOf(rows, culprit), besideAnother);
         found[culprit] = 1;
         // Another row refused at the same stage is looked for here, from its own text.

@@ -185,7 +185,7 @@ TEST_F(FailureTest, MissingProductionColumnFailsEveryTryAndWritesNothing) {
 }
 
 // Two ERP lines whose line numbers round to the same key: the later one is held back, the
-// first stays as it was, and the cycles go on.
+// other one is written, and the cycles go on.
 TEST_F(FailureTest, DuplicateKeyDuringTheLineCopyHoldsTheLaterLineBack) {
     ASSERT_EQ(RunCycles(1).exitCode, 0);
     erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1001, 1.4, 11, 'TOR-M8', 1, 0, 0)");
@@ -194,8 +194,13 @@ TEST_F(FailureTest, DuplicateKeyDuringTheLineCopyHoldsTheLaterLineBack) {
 
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err.find("failed"), std::string::npos) << run.err;
-    EXPECT_EQ(Table("pedidospendientes"), FirstLines());
-    EXPECT_EQ(Table("lineaspedidos"), FirstLines());
+    // Which of the two comes later is the ERP's order of the rows: one of them stays.
+    const Rows snapshot = Table("pedidospendientes");
+    ASSERT_EQ(snapshot.size(), 3u);
+    const Rows first = FirstLines();
+    EXPECT_EQ(Rows(snapshot.begin() + 1, snapshot.end()), Rows(first.begin() + 1, first.end()));
+    EXPECT_EQ(snapshot[0].rfind("E1        |A |2026|1001|1|", 0), 0u) << snapshot[0];
+    EXPECT_EQ(Table("lineaspedidos"), first);
 }
 
 TEST_F(FailureTest, ATriggerRefusingALineRollsTheWholeCycleBack) {

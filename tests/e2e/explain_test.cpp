@@ -167,6 +167,7 @@ TEST_F(ExplainTest, SaysWhyAnOrderIsNotCopied) {
     EXPECT_NE(run.out.find("\n  would hold back line 1 (sqlpedpendientes): " + refused + "\n"),
               std::string::npos)
         << run.out;
+    EXPECT_EQ(run.out.find("would fail"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("into pedidospendientes"), std::string::npos) << run.out;
     EXPECT_TRUE(
         run.out.ends_with("  would add the order to pedidos\n"

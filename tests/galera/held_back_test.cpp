@@ -37,7 +37,8 @@ class HeldBackOnClusterTest : public GaleraTest {
 
 TEST_F(HeldBackOnClusterTest, ARefusedLineIsHeldBackAndTheRestCommitsOnEveryNode) {
     SeedOrderBook();
-    erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1001, 3, 30, 'TUE-M8', 123456.5, 0, 0)");
+    erp.Run(
+        "INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1001, 3, 30, 'TUE-M8', 123456.5, 0, 0)");
     erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1001, 3, '')");
     NarrowQuantity();
 

@@ -151,8 +151,11 @@ TEST_F(UnansweringNodeTest, ANodeCutOffFromTheOthersRefusesAndIsLeft) {
     Isolate(false);
 
     // Refused there (a commit that was under way when the cut came, with the provider's own
-    // text), the cycles go to another node, which takes the changes.
-    EXPECT_TRUE(CycleLine(run.err, 2).starts_with("failed")) << run.err;
+    // text: "Not connected to Primary Component"), which tells a node that cannot take
+    // statements: the very next cycle goes to another node, which takes the changes.
+    EXPECT_NE(CycleLine(run.err, 2).find("cannot take statements now"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(OnNodeTwoOrThree(CycleLine(run.err, 3))) << run.err;
     EXPECT_TRUE(OnNodeTwoOrThree(ChangesLine(run.err))) << run.err;
     EXPECT_TRUE(Wrote(CycleLine(run.err, 5))) << run.err;
     EXPECT_TRUE(OnNodeTwoOrThree(CycleLine(run.err, 5))) << run.err;

@@ -155,11 +155,13 @@ TEST_F(HeldBackTest, ALineProductionRefusesIsHeldBackAloneAndFlowsOnceProduction
 // Several lines refused by one statement are all found in the cycle that meets them.
 TEST_F(HeldBackTest, SeveralLinesRefusedByOneStatementAreAllHeldBack) {
     Alter("ALTER TABLE lineaspedidos MODIFY cantidad DECIMAL(7,2) NULL", kDoubleQuantity);
-    erp.Run("INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1001, 3, 30, 'TUE-M8', 123456.5, 0, "
-            "0), ('E1', 'A', 2026, 1002, 2, 20, 'TOR-M8', 7, 0, 0), "
-            "('E1', 'A', 2026, 1002, 3, 30, 'TOR-M8', 999999, 0, 0)");
-    erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1001, 3, ''), "
-            "('E1', 'A', 2026, 1002, 2, ''), ('E1', 'A', 2026, 1002, 3, '')");
+    erp.Run(
+        "INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1001, 3, 30, 'TUE-M8', 123456.5, 0, "
+        "0), ('E1', 'A', 2026, 1002, 2, 20, 'TOR-M8', 7, 0, 0), "
+        "('E1', 'A', 2026, 1002, 3, 30, 'TOR-M8', 999999, 0, 0)");
+    erp.Run(
+        "INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1001, 3, ''), "
+        "('E1', 'A', 2026, 1002, 2, ''), ('E1', 'A', 2026, 1002, 3, '')");
     const CycleOutcome first = Written();
     EXPECT_EQ(Keys(first.heldBack.newlyHeld),
               (Strings{"line E1/A/2026/1001/3", "line E1/A/2026/1002/3"}));
