@@ -68,13 +68,18 @@ void AddKeyCell(std::string& key, std::string_view cell) {
     key += cell;
 }
 
-// "E1/A/2026/1004/3": the key cells of a wanted row.
-std::string KeyOf(const TargetTable& target, const WantedRows& rows, std::size_t row) {
-    std::string key;
+// "E1/A/2026/1004/3": the key cells of a wanted row, into `key`.
+void KeyInto(std::string& key, const TargetTable& target, const WantedRows& rows, std::size_t row) {
+    key.clear();
     for (std::size_t column = 0; column < target.columns.size(); ++column) {
         if (target.columns[column].key)
             AddKeyCell(key, rows.Cell(row, column));
     }
+}
+
+std::string KeyOf(const TargetTable& target, const WantedRows& rows, std::size_t row) {
+    std::string key;
+    KeyInto(key, target, rows, row);
     return key;
 }
 
@@ -130,8 +135,10 @@ std::size_t ReadHolding(ErpConnection& erp, const TargetTable& target, const Cod
     const std::size_t read = ReadWanted(erp, target, ansi, rows, alive, refused);
     const HeldRow::Unit unit = UnitOf(target);
     if (!memory.Empty(unit)) {
+        std::string key;
         rows.KeepIf([&](std::size_t row) {
-            return !memory.Skip(unit, KeyOf(target, rows, row), PrintOf(rows, row));
+            KeyInto(key, target, rows, row);
+            return !memory.Held(unit, key) || !memory.Skip(unit, key, PrintOf(rows, row));
         });
     }
     return read;
@@ -298,8 +305,15 @@ void Cycle::WriteHolding(const Progress& progress, HeldBackMemory& memory, Pendi
             if (e.kind() != Error::Kind::BadData)
                 throw;
             const Error refused = e;
-            session.Execute(merge::kBackToWritesStart);
+            // A merge is one statement, which the server took back alone: the tables stand as
+            // the stages before it left them, where its trials start. A copy may have written
+            // part of its rows: its trials start from before it.
+            const bool oneStatement = at != Stage::Snapshot && at != Stage::Staging;
+            if (!oneStatement)
+                session.Execute(merge::kBackToWritesStart);
             Narrow(at, refused, read, memory, pending, progress.alive);
+            if (oneStatement)
+                session.Execute(merge::kBackToWritesStart);
         }
     }
 }
@@ -312,16 +326,16 @@ void Cycle::Narrow(Stage at, const Error& refused, const CycleReport& read, Held
     WantedRows& rows = onLines ? pending.lines : pending.headers;
     const std::size_t count = rows.Size();
 
-    // The tables as they were before the failing stage, once; each trial then runs that stage
-    // alone, without the rows `out` marks.
+    const bool sync = at == Stage::Snapshot || at == Stage::Staging;
+    // The tables as they were before the failing stage; each trial then runs that stage alone,
+    // without the rows `out` marks. A copy's are made again, once; a merge's are there.
     TrialTransaction before(production_);
     CycleReport report = read;
-    if (at != Stage::Snapshot) {
+    if (at == Stage::Staging) {
         Stage stage = Stage::Snapshot;
         Write(nullptr, pending.lines, pending.headers, static_cast<Stage>(static_cast<int>(at) - 1),
               nullptr, report, stage);
     }
-    const bool sync = at == Stage::Snapshot || at == Stage::Staging;
     std::string refusal;
     std::vector<char> out(count);
     // Rows found so far, left out of every trial.

@@ -31,6 +31,14 @@ void HeldBackMemory::Hold(HeldRow row, RowPrint print, bool again) {
     kept_.insert_or_assign(std::move(key), Entry{std::move(row), print, now_, again});
 }
 
+bool HeldBackMemory::Held(HeldRow::Unit unit, std::string_view key) const {
+    if (held_.empty())
+        return false;
+    probe_.first = unit;
+    probe_.second.assign(key);
+    return held_.contains(probe_);
+}
+
 bool HeldBackMemory::Retried(HeldRow::Unit unit, const std::string& key) const {
     return retried_.contains(Key{unit, key});
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "sync/held_back.h"
@@ -31,6 +32,8 @@ class HeldBackMemory {
     // narrowing. `row.since` is set here. `again`: tried again in the next cycle whatever
     // becomes of it (a row refused only beside another, which may be gone by then), once.
     void Hold(HeldRow row, RowPrint print, bool again = false);
+    // Whether a row is held back; cheap, for every row a cycle reads.
+    bool Held(HeldRow::Unit unit, std::string_view key) const;
     // Whether a row was held back before this cycle and is tried again in it.
     bool Retried(HeldRow::Unit unit, const std::string& key) const;
     bool Empty(HeldRow::Unit unit) const;
@@ -53,6 +56,7 @@ class HeldBackMemory {
     HeldBack Rows(const std::map<Key, Entry>& held) const;
 
     std::map<Key, Entry> held_;
+    mutable Key probe_;  // Held's, so that asking allocates nothing
     // This cycle's.
     Time now_{};
     std::map<Key, Entry> kept_;     // held back in this cycle
