@@ -19,8 +19,10 @@ std::optional<OrderKey> ParseOrderKey(std::string_view text) {
     if (parts.size() != 4 || parts[0].empty())
         return std::nullopt;
     const auto year = ParseNumber<int>(parts[2]);
-    const auto number = ParseNumber<int>(parts[3]);
-    if (!year || !number)
+    const auto number = ParseNumber<std::int64_t>(parts[3]);
+    // Beyond 2^53 a Float no longer tells whole numbers apart.
+    constexpr std::int64_t kExact = std::int64_t{1} << 53;
+    if (!year || !number || *number > kExact || *number < -kExact)
         return std::nullopt;
     return OrderKey{std::string(parts[0]), std::string(parts[1]), *year, *number};
 }

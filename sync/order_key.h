@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +12,9 @@ struct OrderKey {
     std::string company;  // codemp
     std::string series;   // codser; may be empty
     int year = 0;         // codeje
-    int number = 0;       // codped
+    // codped, a Float in the ERP: any whole number it holds exactly, beyond what production's
+    // integer columns take (such an order is held back, and may be asked about).
+    std::int64_t number = 0;
 };
 
 // COMPANY/SERIES/YEAR/NUMBER ("1/A/2024/1234"), split at its slashes: the company is not

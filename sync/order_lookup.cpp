@@ -1,6 +1,10 @@
 #include "sync/order_lookup.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <span>
+#include <stdexcept>
 
 #include "db/erp/erp_reader.h"
 #include "db/erp/sql_server_quoting.h"
@@ -8,7 +12,11 @@
 #include "db/production/mysql_session.h"
 #include "db/production/sql_literal.h"
 #include "db/text.h"
+#include "platform/error.h"
 #include "sync/key_text.h"
+#include "sync/row_maker.h"
+#include "sync/target_table.h"
+#include "sync/wanted_rows.h"
 
 namespace zv {
 
@@ -100,7 +108,115 @@ std::vector<ShownRow> Shown(MysqlSession& session, const std::string& sql, std::
     return rows;
 }
 
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    std::ranges::transform(lower, lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+// The column `source` as the select list of `sql` names it: "p.codemp" for "codemp".
+std::string Selected(std::string_view sql, std::string_view source) {
+    const std::string lower = Lower(sql);
+    std::size_t from = lower.find("select ");
+    const std::size_t end = lower.find(" from ");
+    if (from == std::string::npos || end == std::string::npos)
+        throw std::logic_error("an ERP query without a select list");
+    from += 7;
+    if (lower.compare(from, 9, "distinct ") == 0)
+        from += 9;
+    const std::string name = Lower(source);
+    while (from < end) {
+        const std::size_t comma = std::min(lower.find(',', from), end);
+        const std::string_view item = std::string_view(sql).substr(from, comma - from);
+        const std::string lowerItem = Lower(item);
+        const std::size_t dot = lowerItem.rfind('.');
+        if (lowerItem.substr(dot == std::string::npos ? 0 : dot + 1) == name)
+            return std::string(item);
+        from = comma + 1;
+    }
+    throw std::logic_error("an ERP query that does not select " + std::string(source));
+}
+
+// Reads the target's query narrowed to the order into `rows`; each row the rules refuse goes to
+// `refused` with the number of its line (none for a header).
+void ReadNarrowed(ErpConnection& erp, const TargetTable& target, const OrderKey& key,
+                  const CodePage& ansi, WantedRows& rows,
+                  std::vector<OrderAsRead::Refused>& refused) {
+    const std::string sql = OrderQuery(target, key);
+    TargetTable narrowed = target;
+    narrowed.erpQuery = sql;
+    const std::vector<std::size_t> keys = KeyColumns(target);
+    const bool lines = keys.size() > 4;
+    ReadWanted(
+        erp, narrowed, ansi, rows, {}, [&](std::span<const Value> values, const Error& error) {
+            const auto number = Real(values[keys.back()]);
+            refused.push_back({lines ? (number ? Number(*number) : "NULL") : "", error.what()});
+        });
+}
+
 }  // namespace
+
+std::string OrderQuery(const TargetTable& target, const OrderKey& key) {
+    const std::vector<std::size_t> keys = KeyColumns(target);
+    const std::string values[] = {SqlServerText(key.company), SqlServerText(key.series),
+                                  std::to_string(key.year), std::to_string(key.number)};
+    std::string condition;
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        condition += " and " + Selected(target.erpQuery, target.columns[keys.at(i)].source) +
+                     " = " + values[i];
+    }
+    std::string sql(target.erpQuery);
+    if (Lower(sql).find(" where ") == std::string::npos)
+        throw std::logic_error("an ERP query without a where clause");
+    const std::size_t order = Lower(sql).rfind(" order by ");
+    sql.insert(order == std::string::npos ? sql.size() : order, condition);
+    return sql;
+}
+
+OrderAsRead ReadOrderAsCycle(ErpConnection& erp, const OrderKey& key, const CodePage& ansi) {
+    OrderAsRead read;
+    WantedRows lines(kSnapshotTable.columns.size());
+    ReadNarrowed(erp, kSnapshotTable, key, ansi, lines, read.refused);
+    const std::size_t line = KeyColumns(kSnapshotTable).back();
+    for (std::size_t r = 0; r < lines.Size(); ++r)
+        read.lines.emplace_back(lines.Cell(r, line));
+    WantedRows headers(kStagingTable.columns.size());
+    ReadNarrowed(erp, kStagingTable, key, ansi, headers, read.refused);
+    read.header = headers.Size() > 0;
+    return read;
+}
+
+std::vector<HeldRow> HeldOfOrder(const std::vector<HeldRow>& held, const OrderKey& key,
+                                 std::vector<std::string>* lines) {
+    const auto trimmed = [](std::string_view cell) {
+        return cell.substr(0, cell.find_last_not_of(' ') + 1);
+    };
+    const std::string want[] = {std::string(trimmed(key.company)), std::string(trimmed(key.series)),
+                                std::to_string(key.year), std::to_string(key.number)};
+    std::vector<HeldRow> ofOrder;
+    for (const HeldRow& row : held) {
+        std::vector<std::string_view> cells;
+        for (std::size_t from = 0;;) {
+            const std::size_t slash = row.key.find('/', from);
+            cells.push_back(std::string_view(row.key).substr(from, slash - from));
+            if (slash == std::string::npos)
+                break;
+            from = slash + 1;
+        }
+        const std::size_t width = row.unit == HeldRow::Unit::Line ? 5 : 4;
+        if (cells.size() != width ||
+            !std::ranges::equal(
+                want, std::span(cells).first(4),
+                [&](const std::string& w, std::string_view c) { return w == trimmed(c); })) {
+            continue;
+        }
+        ofOrder.push_back(row);
+        if (lines)
+            lines->emplace_back(width == 5 ? cells[4] : std::string_view());
+    }
+    return ofOrder;
+}
 
 bool ErpOrderLine::Pending() const {
     return quantity && served && cancelled && *quantity > 0 && *served + *cancelled < *quantity;

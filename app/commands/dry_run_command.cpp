@@ -65,7 +65,8 @@ void Table(std::string& text, const CycleReport& report, const ProductionTable& 
 
 }  // namespace
 
-std::string DryRunText(const CycleReport& report, const CycleKeys* keys) {
+std::string DryRunText(const CycleReport& report, const CycleKeys* keys,
+                       const std::vector<HeldRow>& held) {
     std::string text =
         "dry run: no lock taken, one cycle in one transaction, rolled back at its end\n";
     if (report.lines <= 0) {
@@ -77,6 +78,16 @@ std::string DryRunText(const CycleReport& report, const CycleKeys* keys) {
     text += "a cycle would write this to " + report.node + ":\n";
     for (const ProductionTable& table : kProductionTables)
         Table(text, report, table, keys);
+    if (!held.empty()) {
+        text += "a cycle would hold back " +
+                Count(static_cast<long long>(held.size()), "row", "rows") + ", refused for " +
+                (held.size() == 1 ? "its" : "their") + " content, and write the rest:\n";
+        for (const HeldRow& row : held) {
+            text += std::string("  ") +
+                    (row.unit == HeldRow::Unit::Line ? "order line " : "order ") + row.key + " (" +
+                    row.table + "): " + OneLine(row.reason) + "\n";
+        }
+    }
     text += "rolled back after " + std::to_string(report.duration.count()) +
             " ms: nothing was written\n";
     return text;
@@ -93,8 +104,9 @@ int RunDryRun(const Options& options, const CodePage& ansi, const std::string& p
         links.erp.Open();
         Cycle cycle(links.erp, links.production, links.lock, ansi);
         CycleKeys keys;
-        const CycleReport report = cycle.DryRun({}, options.verbose ? &keys : nullptr);
-        Print(out, DryRunText(report, options.verbose ? &keys : nullptr));
+        HeldBack held;
+        const CycleReport report = cycle.DryRun({}, options.verbose ? &keys : nullptr, &held);
+        Print(out, DryRunText(report, options.verbose ? &keys : nullptr, held.rows));
         return Code(ExitStatus::Done);
     } catch (const std::exception& e) {
         record(ErrorBoxText(e.what()));

@@ -28,8 +28,18 @@ std::string LineWord(std::size_t n) {
     return n == 1 ? "line " : "lines ";
 }
 
-// Why a line is not read as pending, or what keeps the line query from reading it.
-std::string LineState(const ErpOrderLine& line) {
+// The field rules' refusal of the order's line `line` (empty: of its header), when they refuse it.
+const OrderAsRead::Refused* RefusalOf(const OrderAsRead& read, const std::string& line) {
+    const auto found = std::ranges::find(read.refused, line, &OrderAsRead::Refused::line);
+    return found == read.refused.end() ? nullptr : &*found;
+}
+
+// What the line query made of a line: read, refused, or why not, as its ERP rows tell it.
+std::string LineState(const ErpOrderLine& line, const OrderAsRead& read) {
+    if (std::ranges::find(read.lines, line.line) != read.lines.end())
+        return "pending";
+    if (const auto* refused = RefusalOf(read, line.line))
+        return "pending, but the field rules refuse a value of it: " + OneLine(refused->reason);
     if (!line.quantity || !line.served || !line.cancelled)
         return "not pending: a quantity is NULL";
     if (*line.quantity <= 0)
@@ -44,26 +54,32 @@ std::string LineState(const ErpOrderLine& line) {
                "not read it";
     if (!line.remarkRow)
         return "pending, but it has no row in LinPedCli: the line query does not read it";
-    return "pending";
+    return "pending in ComPedCli, but the line query does not read it";
 }
 
-void TellErp(std::string& text, const ErpOrder& erp) {
+// The order in the ERP, and what the two queries of a cycle read of it.
+void TellErp(std::string& text, const ErpOrder& erp, const OrderAsRead& read) {
     if (erp.lines.empty()) {
         text += "ERP: no line in ComPedCli";
     } else {
-        const auto read = std::ranges::count_if(erp.lines, [](const ErpOrderLine& l) {
-            return l.Pending() && l.articleKnown && l.remarkRow;
-        });
         text += "ERP: " + std::to_string(erp.lines.size()) +
                 (erp.lines.size() == 1 ? " line" : " lines") + " in ComPedCli, " +
-                std::to_string(read) + " pending as a cycle reads them";
+                std::to_string(read.lines.size()) + " pending as a cycle reads them";
     }
-    text += erp.header ? "; header in cabpedcli (customer " + OneLine(erp.customer) + ")\n"
-                       : "; no header in cabpedcli\n";
+    if (!erp.header)
+        text += "; no header in cabpedcli";
+    else
+        text += "; header in cabpedcli (customer " + OneLine(erp.customer) + ")";
+    const auto* headerRefused = RefusalOf(read, "");
+    if (headerRefused)
+        text += ", but the field rules refuse a value of it: " + OneLine(headerRefused->reason);
+    else if (erp.header && !read.header)
+        text += ", not read by the header query";
+    text += "\n";
     for (const ErpOrderLine& line : erp.lines) {
         text += "  line " + line.line + ": article " + OneLine(line.article) + ", quantity " +
                 Amount(line.quantity) + ", served " + Amount(line.served) + ", cancelled " +
-                Amount(line.cancelled) + ": " + LineState(line) + "\n";
+                Amount(line.cancelled) + ": " + LineState(line, read) + "\n";
     }
 }
 
@@ -155,20 +171,51 @@ std::vector<std::string> NextCycle(const CycleKeys& keys, const OrderKey& key,
     return told;
 }
 
-// Why the order's rows in production stay as they are.
-void TellWhyNot(std::string& text, const ErpOrder& erp, const ProductionOrder& production) {
-    const bool pending = std::ranges::any_of(erp.lines, [](const ErpOrderLine& l) {
-        return l.Pending() && l.articleKnown && l.remarkRow;
-    });
-    if (!pending) {
-        text += "  no line of it is pending as a cycle reads them: a cycle does not copy it";
+// What the trial held back of the order, and why.
+std::vector<std::string> HeldBackSteps(const std::vector<HeldRow>& held, const OrderKey& key) {
+    std::vector<std::string> lines;
+    const std::vector<HeldRow> rows = HeldOfOrder(held, key, &lines);
+    std::vector<std::string> told;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        told.push_back("hold back " +
+                       (lines[i].empty() ? std::string("the order's header") : "line " + lines[i]) +
+                       " (" + rows[i].table + "): " + OneLine(rows[i].reason));
+    }
+    return told;
+}
+
+// Why the order's rows in production stay as they are, from what the cycle's queries read and
+// whether the trial held its header back.
+void TellWhyNot(std::string& text, const ErpOrder& erp, const OrderAsRead& read, bool headerHeld,
+                const ProductionOrder& production) {
+    if (read.lines.empty() && !read.header) {
+        text += read.refused.empty()
+                    ? "  no line of it is pending as a cycle reads them: a cycle does not copy it"
+                    : "  what a cycle reads of it, the field rules refuse: it holds that back and "
+                      "copies nothing of it";
         text += production.order || !production.lines.empty()
                     ? ", and what production has of it stays\n"
                     : "\n";
-    } else if (!erp.header) {
+    } else if (read.lines.empty()) {
+        const bool held = std::ranges::any_of(
+            read.refused, [](const OrderAsRead::Refused& r) { return !r.line.empty(); });
+        text += std::string(held ? "  its lines are held back"
+                                 : "  the line query reads no line of it") +
+                ", but the header query reads its header: the order is staged and goes to pedidos "
+                "without its lines\n";
+    } else if (!read.header && RefusalOf(read, "")) {
         text +=
-            "  without a header in cabpedcli the order is not staged, so pedidos does not "
-            "get it\n";
+            "  its header is held back, so the order is not staged and pedidos does not get "
+            "it\n";
+    } else if (!read.header) {
+        text += erp.header ? "  the header query does not read its header, so the order is not "
+                             "staged and pedidos does not get it\n"
+                           : "  without a header in cabpedcli the order is not staged, so "
+                             "pedidos does not get it\n";
+    } else if (headerHeld) {
+        text +=
+            "  its header is held back, so the order is neither staged nor added to pedidos; "
+            "its lines go on\n";
     }
     if (production.order)
         text += "  the order is already in pedidos: a cycle never changes an existing order\n";
@@ -192,15 +239,17 @@ int RunExplain(const Options& options, const CodePage& ansi, const std::string& 
     }
     std::string text = "order " + OrderKeyText(key) + "\n";
     ErpOrder erp;
+    OrderAsRead read;
     ProductionOrder production;
     try {
         erp = ReadErpOrder(links.erp, key);
+        read = ReadOrderAsCycle(links.erp, key, ansi);
     } catch (const std::exception& e) {
         Print(out, text);
         record(ErrorBoxText(std::string("the ERP could not be read: ") + e.what()));
         return Code(ExitStatus::ErrorReported);
     }
-    TellErp(text, erp);
+    TellErp(text, erp, read);
     try {
         links.production.Open();
         production = ReadProductionOrder(links.production.Session(), key);
@@ -218,11 +267,18 @@ int RunExplain(const Options& options, const CodePage& ansi, const std::string& 
 
     // The dry run's own cycle, rolled back, for what the next cycle would do.
     text += "the next cycle (tried as --dry-run does, and rolled back):\n";
+    bool headerHeld = false;
     try {
         Cycle cycle(links.erp, links.production, links.lock, ansi);
         CycleKeys keys;
-        cycle.DryRun({}, &keys);
-        const std::vector<std::string> told = NextCycle(keys, key, erp);
+        HeldBack held;
+        cycle.DryRun({}, &keys, &held);
+        std::vector<std::string> heldLines;
+        HeldOfOrder(held.rows, key, &heldLines);
+        headerHeld = std::ranges::find(heldLines, "") != heldLines.end();
+        std::vector<std::string> told = NextCycle(keys, key, erp);
+        for (std::string& step : HeldBackSteps(held.rows, key))
+            told.push_back(std::move(step));
         if (told.empty())
             text += "  would write nothing for this order\n";
         for (const std::string& step : told)
@@ -236,7 +292,7 @@ int RunExplain(const Options& options, const CodePage& ansi, const std::string& 
     } catch (const std::exception& e) {
         text += "  would fail, and so copy nothing of any order: " + OneLine(e.what()) + "\n";
     }
-    TellWhyNot(text, erp, production);
+    TellWhyNot(text, erp, read, headerHeld, production);
     Print(out, text);
     return Code(ExitStatus::Done);
 }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "app/desktop/cycle_chart.h"
 
@@ -40,6 +41,7 @@ MainWindow::MainWindow(std::function<void()> closeRequested)
       lastCycle_(PlainLabel(this)),
       nextCycle_(PlainLabel(this)),
       server_(PlainLabel(this)),
+      heldBack_(PlainLabel(this)),
       chart_(new CycleChart(this)) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -83,7 +85,8 @@ MainWindow::MainWindow(std::function<void()> closeRequested)
     top->setSpacing(qRound(16 * scale));
     auto* form = new QFormLayout;
     form->setVerticalSpacing(qRound(3 * scale));
-    QLabel* const values[] = {error_, lastCycle_, nextCycle_, server_};
+    QLabel* const values[] = {error_, lastCycle_, nextCycle_, server_, heldBack_};
+    static_assert(std::size(values) == kLineLabels.size());
     for (std::size_t i = 0; i < kLineLabels.size(); ++i)
         form->addRow(PlainLabel(this, QString::fromUtf8(kLineLabels[i])), values[i]);
     top->addLayout(form, 1);
@@ -128,6 +131,7 @@ void MainWindow::Draw(const WindowView& view) {
     lastCycle_->setText(Text(view.lastCycle));
     nextCycle_->setText(Text(view.nextCycle));
     server_->setText(Text(view.server));
+    heldBack_->setText(Text(view.heldBack));
     for (int t = 0; t < kTables; ++t) {
         const TableRowView& row = view.tables[static_cast<std::size_t>(t)];
         tableNames_[t]->setText(Text(row.name));
@@ -155,6 +159,10 @@ QString MainWindow::NextCycleText() const {
 
 QString MainWindow::ServerText() const {
     return server_->text();
+}
+
+QString MainWindow::HeldBackText() const {
+    return heldBack_->text();
 }
 
 QStringList MainWindow::TableRowTexts(int row) const {

@@ -35,6 +35,7 @@ class MainWindow : public QWidget {
     QString LastCycleText() const;
     QString NextCycleText() const;
     QString ServerText() const;
+    QString HeldBackText() const;
     // A row of the table of rows: the table's name, then kept, deleted, inserted, changed.
     QStringList TableRowTexts(int row) const;
 
@@ -51,6 +52,7 @@ class MainWindow : public QWidget {
     QLabel* lastCycle_;
     QLabel* nextCycle_;
     QLabel* server_;
+    QLabel* heldBack_;
     std::array<QLabel*, kTables> tableNames_{};
     std::array<std::array<QLabel*, kCounts>, kTables> counts_{};
     CycleChart* chart_;

@@ -96,6 +96,16 @@ std::string MetricsText(const Metrics& m) {
                 "1 while another synchroniser holds the production database and this one writes "
                 "nothing.");
     text.Sample(m.standby ? 1 : 0);
+    text.Family("held_back_rows", "gauge",
+                "Pending lines and order headers production or the value rules refuse, left out "
+                "of every cycle until they go through.");
+    text.Sample(m.heldBack);
+    text.Family("held_back_total", "counter",
+                "Rows held back for the first time since the program started.");
+    text.Sample(m.holds);
+    text.Family("released_total", "counter",
+                "Held-back rows that went through since the program started.");
+    text.Sample(m.releases);
     return text.Done();
 }
 

@@ -18,6 +18,9 @@ struct Metrics {
     long long pendingLines = 0;
     long long pendingHeaders = 0;
     bool standby = false;
+    long long heldBack = 0;  // rows held back now
+    long long holds = 0;     // rows held back for the first time, since the program started
+    long long releases = 0;  // held-back rows that went through, since the program started
     // Rows written, statement by statement, since the program started.
     std::vector<WrittenRows> rows = RowsWritten(CycleReport{});
 };

@@ -36,6 +36,9 @@ void MetricsFile::CycleEnded(const CycleEnd& end, const SyncState& state) {
         CountCycle(metrics_, report);
     }
     metrics_.standby = state.phase == SyncState::Phase::Standby;
+    metrics_.heldBack = static_cast<long long>(state.heldBack.size());
+    metrics_.holds += static_cast<long long>(end.outcome.heldBack.newlyHeld.size());
+    metrics_.releases += static_cast<long long>(end.outcome.heldBack.released.size());
     if (state.last)
         metrics_.lastSuccess = Seconds(state.last->at);
     Write();

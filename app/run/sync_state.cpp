@@ -1,5 +1,7 @@
 #include "app/run/sync_state.h"
 
+#include <algorithm>
+
 #include "app/run/cycle_end.h"
 #include "app/setup/error_text.h"
 #include "sync/production_tables.h"
@@ -7,6 +9,10 @@
 namespace zv::app {
 
 namespace {
+
+std::string Counted(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
 long long RowsAdded(const CycleReport& report) {
     long long added = 0;
@@ -39,6 +45,9 @@ void Record(SyncState& state, const CycleEnd& end, bool standby, WallClock::time
         case Ending::Standby:
             if (end.Is(Ending::Standby))
                 state.holder = end.outcome.lease.who;
+            // A failed or rolled back cycle keeps what was held back before it; one that stands
+            // by holds nothing back, the writer does.
+            state.heldBack = standby ? std::vector<HeldRow>{} : end.outcome.heldBack.rows;
             if (!standby)
                 state.last = SyncState::LastCycle{at, report};
             state.history.Add(
@@ -104,10 +113,30 @@ std::string NextCycleText(const SyncState& state) {
     return "at " + LocalTimeText(*state.next, "%H:%M:%S");
 }
 
+std::string HeldBackText(const SyncState& state) {
+    if (state.heldBack.empty())
+        return "none";
+    std::size_t lines = 0;
+    WallClock::time_point since = state.heldBack.front().since;
+    for (const HeldRow& row : state.heldBack) {
+        lines += row.unit == HeldRow::Unit::Line ? 1 : 0;
+        since = std::min(since, row.since);
+    }
+    const std::size_t orders = state.heldBack.size() - lines;
+    std::string text;
+    if (lines > 0)
+        text = Counted(lines, "order line", "order lines");
+    if (orders > 0)
+        text += (text.empty() ? "" : " and ") + Counted(orders, "order", "orders");
+    return text + " since " + LocalTimeText(since, "%Y-%m-%d %H:%M:%S");
+}
+
 std::string StatusLine(const SyncState& state) {
     const bool retrying = state.phase == SyncState::Phase::Retrying;
     std::string line = OneLine(PhaseText(state));
     line += "; last cycle: " + LastCycleText(state);
+    if (!state.heldBack.empty())
+        line += "; held back: " + HeldBackText(state);
     if (state.phase != SyncState::Phase::Running)
         line += (retrying ? "; next attempt " : "; next cycle ") + NextCycleText(state);
     return line;

@@ -2,10 +2,12 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/run/cycle_history.h"
 #include "platform/local_time.h"
 #include "sync/cycle_report.h"
+#include "sync/held_back.h"
 
 namespace zv::app {
 
@@ -25,14 +27,16 @@ struct SyncState {
     WallClock::time_point errorAt{};  // Retrying: when the error came
     std::string holder;               // Standby: who holds the production database, when known
     std::optional<LastCycle> last;
+    std::vector<HeldRow> heldBack;  // rows left out of every cycle until they go through
     std::optional<WallClock::time_point> next;  // when the next cycle is due; none while one runs
     CycleHistory history;                       // the last hour's cycles
 };
 
 struct CycleEnd;
 
-// What a cycle's end changes in the state: the phase, the error, the last cycle, the hour's
-// chart. `standby` is whether the program stands by after it; `took` how long it ran.
+// What a cycle's end changes in the state: the phase, the error, the last cycle, the rows held
+// back, the hour's chart. `standby` is whether the program stands by after it; `took` how long
+// it ran.
 void Record(SyncState& state, const CycleEnd& end, bool standby, WallClock::time_point at,
             std::chrono::milliseconds took);
 
@@ -50,6 +54,9 @@ std::string ErrorText(const SyncState& state);
 std::string LastCycleText(const SyncState& state);
 // "at 12:00:15", "now" while a cycle runs.
 std::string NextCycleText(const SyncState& state);
+// "none", or "1 order line and 2 orders since 2026-05-04 12:00:05": the rows held back now and
+// when the first of them was.
+std::string HeldBackText(const SyncState& state);
 // All of it in one line, for the service manager's status.
 std::string StatusLine(const SyncState& state);
 

@@ -47,7 +47,7 @@ const std::array kOptions = {
         .name = "--dry-run",
         .kind = ValueKind::Flag,
         .help = "run one cycle without the lock and roll it back: print what it would write "
-                "(with --verbose, the keys of the rows), and end",
+                "(with --verbose, the keys of the rows) and the rows it would hold back, and end",
         .group = OptionGroup::OneShot,
         .apply = Act<O::Action::DryRun>,
     },
@@ -79,8 +79,8 @@ const std::array kOptions = {
         .kind = ValueKind::Text,
         .valueName = "ORDER",
         .help = "tell where the order ORDER stands, COMPANY/SERIES/YEAR/NUMBER as the ERP keys "
-                "it (1/A/2024/1234), and what the next cycle would do with it; write nothing, "
-                "and end",
+                "it (1/A/2024/1234), what the next cycle would do with it and which of its rows "
+                "it would hold back; write nothing, and end",
         .group = OptionGroup::OneShot,
         .apply =
             [](O& o, const V& v) {

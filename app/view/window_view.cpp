@@ -35,6 +35,7 @@ WindowView ViewOf(const SyncState& state, WallClock::time_point now) {
     view.nextCycle = NextCycleText(state);
     view.server = state.last && !state.last->report.node.empty() ? state.last->report.node
                                                                  : "not written to yet";
+    view.heldBack = HeldBackText(state);
     for (std::size_t t = 0; t < kProductionTables.size(); ++t) {
         const ProductionTable& table = kProductionTables[t];
         TableRowView& row = view.tables[t];

@@ -18,8 +18,8 @@ inline constexpr int kFontPixels = 11;    // Tahoma 8 pt
 inline constexpr int kBannerPixels = 18;  // the state band's bold text
 
 // The fixed texts beside the values, in the order the window shows them.
-inline constexpr std::array<const char*, 4> kLineLabels = {
-    "Last error:", "Last successful cycle:", "Next cycle:", "Production server:"};
+inline constexpr std::array<const char*, 5> kLineLabels = {
+    "Last error:", "Last successful cycle:", "Next cycle:", "Production server:", "Held back:"};
 inline constexpr std::array<const char*, 1 + kFigures.size()> kTableHeads = {
     "Rows, last cycle", "kept", "deleted", "inserted", "changed"};
 
@@ -32,7 +32,8 @@ struct TableRowView {
 
 // Everything the main window shows, whichever toolkit draws it: the state on a coloured band,
 // the error while one stands, the last successful cycle and the next one, the production
-// server, the last cycle's rows table by table and the chart of the last hour.
+// server, the rows held back, the last cycle's rows table by table and the chart of the last
+// hour.
 struct WindowView {
     std::string state;
     Rgb band;  // the band's colour tells the state before its words are read
@@ -42,12 +43,13 @@ struct WindowView {
     std::string lastCycle;
     std::string nextCycle;
     std::string server;
+    std::string heldBack;
     std::array<TableRowView, kProductionTables.size()> tables;
     ChartView chart;
 
-    // The four values beside kLineLabels.
-    std::array<const std::string*, 4> Lines() const {
-        return {&error, &lastCycle, &nextCycle, &server};
+    // The values beside kLineLabels.
+    std::array<const std::string*, kLineLabels.size()> Lines() const {
+        return {&error, &lastCycle, &nextCycle, &server, &heldBack};
     }
 };
 

@@ -53,6 +53,7 @@ TEST_F(MainWindowTest, IsASizeableForm1OfTheDesignedSizeThatTakesNoInput) {
     EXPECT_EQ(window.ErrorText(), "none");
     EXPECT_EQ(window.LastCycleText(), "none yet");
     EXPECT_EQ(window.ServerText(), "not written to yet");
+    EXPECT_EQ(window.HeldBackText(), "none");
     EXPECT_LT(window.minimumSize().width(), window.width());  // sizeable
     EXPECT_GT(window.maximumSize().width(), window.width());
     const Qt::WindowFlags flags = window.windowFlags();
@@ -145,7 +146,11 @@ TEST_F(MainWindowTest, ShowsTheStateTheErrorTheLastSuccessfulCycleAndTheNextOne)
             shown << label->text();
         EXPECT_TRUE(shown.contains(c.stateText)) << shown.join("|").toStdString();
         EXPECT_TRUE(shown.contains(c.errorText)) << shown.join("|").toStdString();
+        EXPECT_EQ(window.HeldBackText(), "none");
     }
+    state.heldBack = {{HeldRow::Unit::Line, "E1/A/2026/1004/1", "lineaspedidos", "r", at}};
+    window.Draw(ViewOf(state, WallClock::now()));
+    EXPECT_EQ(window.HeldBackText(), "1 order line since 2026-05-04 12:00:05");
     EXPECT_EQ(window.windowTitle(), "Form1");
 }
 

@@ -48,6 +48,9 @@ TEST(MetricsText, EveryFamilyHasItsHelpAndTypeAndEverySampleTheConfigurationLabe
     m.lastCycleEnd = 1777896015.5;
     m.lastSuccess = 1777896005;
     m.standby = true;
+    m.heldBack = 2;
+    m.holds = 3;
+    m.releases = 1;
     CountCycle(m, Report());
     CountCycle(m, Report());
     const std::string label = R"(config="/etc/zovudevoziz/plant \"2\"\\x.ini")";
@@ -126,6 +129,24 @@ TEST(MetricsText, EveryFamilyHasItsHelpAndTypeAndEverySampleTheConfigurationLabe
             "database and this one writes nothing.\n"
             "# TYPE zovudevoziz_standby gauge\n"
             "zovudevoziz_standby{" +
+            label +
+            "} 1\n"
+            "# HELP zovudevoziz_held_back_rows Pending lines and order headers production or "
+            "the value rules refuse, left out of every cycle until they go through.\n"
+            "# TYPE zovudevoziz_held_back_rows gauge\n"
+            "zovudevoziz_held_back_rows{" +
+            label +
+            "} 2\n"
+            "# HELP zovudevoziz_held_back_total Rows held back for the first time since the "
+            "program started.\n"
+            "# TYPE zovudevoziz_held_back_total counter\n"
+            "zovudevoziz_held_back_total{" +
+            label +
+            "} 3\n"
+            "# HELP zovudevoziz_released_total Held-back rows that went through since the "
+            "program started.\n"
+            "# TYPE zovudevoziz_released_total counter\n"
+            "zovudevoziz_released_total{" +
             label + "} 1\n");
 }
 
@@ -203,6 +224,42 @@ TEST(MetricsFile, ARolledBackCycleCountsWhatItReadAndNothingWritten) {
     text = ReadFile(dir / "z.prom");
     EXPECT_EQ(Sample(text, "zovudevoziz_pending_lines"), "12");
     EXPECT_EQ(Sample(text, "zovudevoziz_cycles_failed_total"), "1");
+}
+
+HeldRow Held(const char* key) {
+    return {HeldRow::Unit::Line, key, "lineaspedidos", "Out of range value for column 'cantidad'",
+            WallClock::from_time_t(1777896005)};
+}
+
+// The gauge follows the rows held back as the state keeps them (as the driver records each
+// cycle's end), through a failure that keeps them and a standby that holds nothing; the counters
+// add each hold and each release once.
+TEST(MetricsFile, CountsTheRowsHeldBackNowAndEachHoldAndReleaseOnce) {
+    zv::test::TempDir dir("zv-metrics");
+    MetricsFile file((dir / "z.prom").string(), "c", [](const std::string&) {});
+    SyncState state;
+    const auto cycle = [&](CycleEnding ending, std::vector<HeldRow> rows,
+                           std::vector<HeldRow> held, std::vector<HeldRow> released) {
+        CycleEnd end = Ended(ending);
+        end.outcome.heldBack = {std::move(rows), std::move(held), std::move(released)};
+        const bool standby = ending == CycleEnding::Standby;
+        Record(state, end, standby, WallClock::now(), std::chrono::milliseconds(5));
+        file.CycleEnded(end, state);
+        const std::string text = ReadFile(dir / "z.prom");
+        return Sample(text, "zovudevoziz_held_back_rows") + " " +
+               Sample(text, "zovudevoziz_held_back_total") + " " +
+               Sample(text, "zovudevoziz_released_total");
+    };
+    using E = CycleEnding;
+    const HeldRow a = Held("E1/A/2026/1004/1");
+    const HeldRow b = Held("E1/A/2026/1005/2");
+    EXPECT_EQ(cycle(E::Written, {a, b}, {a, b}, {}), "2 2 0");
+    EXPECT_EQ(cycle(E::Written, {a, b}, {}, {}), "2 2 0");
+    EXPECT_EQ(cycle(E::Failed, {}, {}, {}), "2 2 0");
+    EXPECT_EQ(cycle(E::RolledBack, {}, {}, {}), "2 2 0");
+    EXPECT_EQ(cycle(E::Written, {b}, {}, {a}), "1 2 1");
+    EXPECT_EQ(cycle(E::Standby, {}, {}, {}), "0 2 1");
+    EXPECT_EQ(cycle(E::Written, {a}, {a}, {}), "1 3 1");
 }
 
 }  // namespace

@@ -176,5 +176,38 @@ TEST(StatusLine, SaysTheStateTheLastSuccessfulCycleAndTheNextInOneLine) {
                   last + "; next attempt at 12:00:15");
 }
 
+// The rows held back, in the window's line and the status line: counted by unit, since the
+// first of them.
+TEST(HeldBackText, CountsTheRowsByUnitSinceTheFirstHeldBack) {
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 4;
+    local.tm_mday = 4;
+    local.tm_hour = 12;
+    local.tm_min = 0;
+    local.tm_sec = 5;
+    local.tm_isdst = -1;
+    const WallClock::time_point at = WallClock::from_time_t(std::mktime(&local));
+    SyncState state;
+    state.next = at;
+    EXPECT_EQ(HeldBackText(state), "none");
+    const std::string plain = StatusLine(state);
+    using U = HeldRow::Unit;
+    state.heldBack = {
+        {U::Line, "E1/A/2026/7/2", "lineaspedidos", "r", at + std::chrono::minutes(5)}};
+    EXPECT_EQ(HeldBackText(state), "1 order line since 2026-05-04 12:05:05");
+    state.heldBack.push_back({U::Line, "E1/A/2026/7/3", "pedidospendientes", "r", at});
+    EXPECT_EQ(HeldBackText(state), "2 order lines since 2026-05-04 12:00:05");
+    state.heldBack.push_back(
+        {U::Header, "E1/A/2026/8", "pedidos", "r", at + std::chrono::hours(1)});
+    EXPECT_EQ(HeldBackText(state), "2 order lines and 1 order since 2026-05-04 12:00:05");
+    state.heldBack.erase(state.heldBack.begin(), state.heldBack.begin() + 2);
+    EXPECT_EQ(HeldBackText(state), "1 order since 2026-05-04 13:00:05");
+    EXPECT_EQ(StatusLine(state),
+              "waiting; last cycle: none yet; held back: 1 order since "
+              "2026-05-04 13:00:05; next cycle at 12:00:05");
+    EXPECT_EQ(plain, "waiting; last cycle: none yet; next cycle at 12:00:05");
+}
+
 }  // namespace
 }  // namespace zv::app

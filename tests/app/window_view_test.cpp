@@ -65,6 +65,7 @@ TEST(WindowView, TheTableOfRowsIsEmptyBeforeTheFirstCycleAndDashesWhatATableHasN
     WindowView view = ViewOf(state, WallClock::now());
     EXPECT_EQ(view.state, "waiting");
     EXPECT_EQ(view.server, "not written to yet");
+    EXPECT_EQ(*view.Lines().back(), "none");  // beside "Held back:"
     for (const TableRowView& row : view.tables) {
         EXPECT_FALSE(row.name.empty());
         for (const std::string& figure : row.figures)
@@ -83,6 +84,10 @@ TEST(WindowView, TheTableOfRowsIsEmptyBeforeTheFirstCycleAndDashesWhatATableHasN
     state.error = "SQL Error: Lost connection.";
     view = ViewOf(state, WallClock::now());
     EXPECT_EQ(view.server, "db1:3306");
+    state.heldBack = {{HeldRow::Unit::Header, "E1/A/2026/7", "pedidos", "r", WallClock::now()}};
+    view = ViewOf(state, WallClock::now());
+    EXPECT_EQ(kLineLabels.back(), std::string("Held back:"));
+    EXPECT_TRUE(view.Lines().back()->starts_with("1 order since ")) << *view.Lines().back();
     EXPECT_TRUE(view.errorStands);
     EXPECT_EQ(view.tables[1].name, "pedidostmp (rewritten)");
     EXPECT_EQ(view.tables[0].figures, (std::array<std::string, 4>{"1", "0", "2", "–"}));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/dry_run_command.h"
 #include "db/erp/erp_connection.h"
 #include "db/production/instance_lock.h"
 #include "db/production/production_connection.h"
@@ -169,6 +170,47 @@ TEST_F(DryRunTest, RefusesToStartOnATableThatCannotRollBack) {
                  "has no transactions; nothing was run. Run it against a copy of the production "
                  "database, or convert the tables to InnoDB");
     EXPECT_EQ(All(), before);
+}
+
+// A line production refuses (a site whose lineaspedidos.cantidad is DECIMAL(7,2)): the dry run
+// lists it with the server's text and writes nothing, leaves the cycle's held-back memory
+// alone, and the real cycle after it holds back the same line.
+TEST_F(DryRunTest, ListsTheRowsItWouldHoldBackAndRemembersNone) {
+    erp.Run(
+        "INSERT INTO ComPedCli VALUES ('E1', 'A', 2026, 1001, 3, 30, 'TUE-M8', 123456.5, 0, 0)");
+    erp.Run("INSERT INTO LinPedCli VALUES ('E1', 'A', 2026, 1001, 3, '')");
+    struct Narrow {
+        std::function<void(const std::string&)> run;
+        explicit Narrow(std::function<void(const std::string&)> r) : run(std::move(r)) {
+            run("ALTER TABLE lineaspedidos MODIFY cantidad DECIMAL(7,2) NULL");
+        }
+        ~Narrow() { run("ALTER TABLE lineaspedidos MODIFY cantidad DOUBLE NULL"); }
+    };
+    const Narrow narrow([this](const std::string& sql) { Production(sql); });
+    const Tables before = All();
+
+    HeldBack held;
+    const CycleReport dry = cycle.DryRun({}, nullptr, &held);
+    EXPECT_EQ(All(), before);
+    ASSERT_EQ(held.rows.size(), 1u);
+    const HeldRow& row = held.rows[0];
+    EXPECT_EQ(row.key, "E1/A/2026/1001/3");
+    const std::string text = app::DryRunText(dry, nullptr, held.rows);
+    const std::string listed =
+        "\na cycle would hold back 1 row, refused for its content, and write "
+        "the rest:\n  order line E1/A/2026/1001/3 (lineaspedidos): SQL "
+        "Error: Out of range value for column 'cantidad' at row ";
+    EXPECT_NE(text.find(listed), std::string::npos) << text;
+    EXPECT_EQ(dry.orderLines, 3);
+
+    const CycleOutcome real = cycle.Run();
+    ASSERT_FALSE(real.failure) << real.failure->message;
+    ASSERT_EQ(real.heldBack.newlyHeld.size(), 1u);
+    EXPECT_EQ(real.heldBack.newlyHeld[0].key, row.key);
+    EXPECT_EQ(real.heldBack.newlyHeld[0].table, row.table);
+    EXPECT_EQ(real.report.orderLines, dry.orderLines);
+    // Without rows held back, the text has no such part.
+    EXPECT_EQ(app::DryRunText(dry, nullptr, {}).find("hold back"), std::string::npos);
 }
 
 }  // namespace

@@ -17,8 +17,10 @@ TEST(OrderKey, ReadsCompanySeriesYearAndNumberAndNothingElse) {
     EXPECT_EQ(key->number, 1234);
     EXPECT_EQ(OrderKeyText(*key), "E 1/A/2024/1234");
     EXPECT_TRUE(ParseOrderKey("1//2024/1"));  // a series may be empty
+    // Beyond production's integers, as an ERP Float holds it.
+    EXPECT_EQ(ParseOrderKey("E1/A/2026/3000000000")->number, 3000000000);
     for (const char* bad : {"", "1/A/2024", "1/A/2024/1/2", "/A/2024/1", "1/A/x/1", "1/A/2024/",
-                            "1/A/2024/ 1", "1/A/2024/1.0", "1/A/2024/4294967296"}) {
+                            "1/A/2024/ 1", "1/A/2024/1.0", "1/A/2024/9007199254740993"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(ParseOrderKey(bad));
     }
