@@ -10,11 +10,11 @@
 
 #include "db/erp/erp_reader.h"
 #include "db/production/instance_lock.h"
+#include "db/production/mysql_quoting.h"
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
 #include "db/production/production_connection.h"
 #include "db/production/production_transaction.h"
-#include "db/production/mysql_quoting.h"
 #include "db/production/sql_literal.h"
 #include "db/production/trial_transaction.h"
 #include "db/text.h"

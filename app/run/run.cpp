@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "app/run/cycle_reporter.h"
 #include "app/run/driver.h"
 #include "app/run/notifier_status.h"
 #include "app/run/record_log.h"
-#include "app/run/cycle_reporter.h"
 #include "app/run/synchroniser.h"
 #include "app/setup/options.h"
 #include "app/setup/site_config.h"

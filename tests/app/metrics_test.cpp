@@ -238,8 +238,8 @@ TEST(MetricsFile, CountsTheRowsHeldBackNowAndEachHoldAndReleaseOnce) {
     zv::test::TempDir dir("zv-metrics");
     MetricsFile file((dir / "z.prom").string(), "c", [](const std::string&) {});
     SyncState state;
-    const auto cycle = [&](CycleEnding ending, std::vector<HeldRow> rows,
-                           std::vector<HeldRow> held, std::vector<HeldRow> released) {
+    const auto cycle = [&](CycleEnding ending, std::vector<HeldRow> rows, std::vector<HeldRow> held,
+                           std::vector<HeldRow> released) {
         CycleEnd end = Ended(ending);
         end.outcome.heldBack = {std::move(rows), std::move(held), std::move(released)};
         const bool standby = ending == CycleEnding::Standby;

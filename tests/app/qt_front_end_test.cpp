@@ -28,7 +28,9 @@ namespace {
 // Its configuration step fails as a missing config.ini does, and so does every cycle.
 class FailingRunner : public CycleRunner {
   public:
-    void Configure(ProgressSink& /*progress*/) override { throw std::runtime_error("The specified file was not found"); }
+    void Configure(ProgressSink& /*progress*/) override {
+        throw std::runtime_error("The specified file was not found");
+    }
     CycleOutcome Run(const Cycle::Progress& /*progress*/) override {
         ++ran;
         throw std::runtime_error("no connection");
