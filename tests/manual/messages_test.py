@@ -18,7 +18,8 @@ from pathlib import Path
 ROOT = Path(sys.argv[1])
 
 # Words the pages write in place of a value the message carries.
-PLACEHOLDERS = r"USER|HOST|PORT|PATH|NAME|FILE|TEXT|REASON|QUERY|FIELD|KIND|KEYWORD|ENTRY|LIST|MS|N|F|CODE"
+PLACEHOLDERS = (r"USER|HOST|PORT|PATH|NAME|FILE|TEXT|REASON|QUERY|FIELD|KIND|KEYWORD|ENTRY|LIST|MS|N|F|CODE"
+                r"|COMPANY|SERIES|YEAR|NUMBER|LINE|TABLE")
 # Texts of others that the program passes on as they come, after its own prefix.
 FOREIGN = [
     # MariaDB's server and its client library (Connector/C), after "SQL Error: "
