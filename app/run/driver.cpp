@@ -64,11 +64,6 @@ void Driver::Stop(StopBy by) {
     Tell(std::move(event));
 }
 
-const SyncState& Driver::State() const {
-    frontThread_.Assume();
-    return state_;
-}
-
 bool Driver::InFlight() const {
     frontThread_.Assume();
     return memory_.running != Job::None;
@@ -76,7 +71,7 @@ bool Driver::InFlight() const {
 
 void Driver::Tell(RunEvent event) {
     const RunClock::time_point now = time_.Now();
-    event.progress = progress_.Count();
+    event.progress = runner_.Progress().Count();
     RunDecision decision = Decide(rules_, memory_, event, now);
     memory_ = std::move(decision.memory);
     Apply(decision.action, now);
@@ -149,7 +144,7 @@ void Driver::StartConfiguration() {
     worker_.Run([this]() noexcept -> Worker::Done {
         std::optional<std::string> failure;
         try {
-            runner_.Configure(progress_);
+            runner_.Configure();
         } catch (...) {
             failure = Escaped(std::current_exception());
         }
@@ -168,13 +163,13 @@ void Driver::StartCycle(bool failOver) {
     worker_.Run([this, failOver]() noexcept -> Worker::Done {
         const Cycle::Progress progress{
             [this](CycleStep step) {
-                progress_.Moved();
+                runner_.Progress().Moved();
                 front_.Post([this, step] {
                     frontThread_.Assume();
                     StepBegan(step);
                 });
             },
-            [this] { progress_.Moved(); },
+            [this] { runner_.Progress().Moved(); },
         };
         CycleOutcome outcome;
         try {

@@ -11,7 +11,6 @@
 #include "app/run/time_source.h"
 #include "app/run/worker.h"
 #include "platform/mutex.h"
-#include "platform/progress_sink.h"
 #include "sync/cycle_step.h"
 
 namespace zv::app {
@@ -49,7 +48,7 @@ class Driver {
     // Ask to stop; the front end hears End (or Abandon) once nothing runs.
     void Stop(StopBy by);
 
-    const SyncState& State() const;
+    // Whether the configuration step or a cycle runs on the worker.
     bool InFlight() const;
 
   private:
@@ -78,9 +77,6 @@ class Driver {
     RunClock::time_point startedAt_ ZV_GUARDED_BY(frontThread_) = {};  // of the running cycle
     // The due time that SyncState::next shows; none while a cycle runs or the program ends.
     std::optional<RunClock::time_point> shownDue_ ZV_GUARDED_BY(frontThread_);
-
-    // Counted by the worker's calls, read on the front end's thread.
-    ProgressSink progress_;
 
     // Last: joined before anything its jobs use goes.
     Worker worker_;

@@ -10,11 +10,12 @@ Synchroniser::Synchroniser(const Settings& settings, const CodePage& ansi,
       ansi_(ansi),
       warn_(std::move(warn)),
       links_(settings_),
-      cycle_(links_.erp, links_.production, links_.lock, ansi_) {}
+      cycle_(links_.erp, links_.production, links_.lock, ansi_) {
+    links_.production.Progress(&Progress());
+    links_.erp.Progress(&Progress());
+}
 
-void Synchroniser::Configure(ProgressSink& progress) {
-    links_.production.Progress(&progress);
-    links_.erp.Progress(&progress);
+void Synchroniser::Configure() {
     ConfigurationStep(settings_, ansi_, links_, warn_);
 }
 

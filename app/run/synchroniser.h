@@ -23,7 +23,7 @@ class Synchroniser : public CycleRunner {
     Synchroniser(const Settings& settings, const CodePage& ansi,
                  std::function<void(const std::string&)> warn);
 
-    void Configure(ProgressSink& progress) override;
+    void Configure() override;
     CycleOutcome Run(const Cycle::Progress& progress) override;
     void FailOver() override;
 

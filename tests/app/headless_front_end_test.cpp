@@ -22,7 +22,7 @@ namespace {
 // Cycles that write, or fail; with `holdFirst`, the first cycle waits until released.
 class FakeRunner : public CycleRunner {
   public:
-    void Configure(ProgressSink& /*progress*/) override {}
+    void Configure() override {}
     CycleOutcome Run(const Cycle::Progress& /*progress*/) override {
         {
             std::unique_lock lock(mutex_);

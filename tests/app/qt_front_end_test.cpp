@@ -28,9 +28,7 @@ namespace {
 // Its configuration step fails as a missing config.ini does, and so does every cycle.
 class FailingRunner : public CycleRunner {
   public:
-    void Configure(ProgressSink& /*progress*/) override {
-        throw std::runtime_error("The specified file was not found");
-    }
+    void Configure() override { throw std::runtime_error("The specified file was not found"); }
     CycleOutcome Run(const Cycle::Progress& /*progress*/) override {
         ++ran;
         throw std::runtime_error("no connection");

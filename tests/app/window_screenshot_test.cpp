@@ -38,7 +38,7 @@ class WatchedRunner : public CycleRunner {
     WatchedRunner(const Settings& settings, const CodePage& ansi)
         : real_(settings, ansi, [](const std::string&) {}) {}
 
-    void Configure(ProgressSink& progress) override { real_.Configure(progress); }
+    void Configure() override { real_.Configure(); }
     CycleOutcome Run(const Cycle::Progress& progress) override {
         running = true;
         CycleOutcome outcome = real_.Run(progress);

@@ -32,14 +32,14 @@ enum class Act {
 // A synchroniser whose jobs do what the test says, on the worker's thread.
 class FakeRunner : public CycleRunner {
   public:
-    void Configure(ProgressSink& progress) override {
-        const Act act = Take(configure_, progress);
+    void Configure() override {
+        const Act act = Take(configure_);
         if (act == Act::Throw)
             throw std::runtime_error("The specified file was not found");
         Perform(act);
     }
     CycleOutcome Run(const Cycle::Progress& progress) override {
-        const Act act = Take(cycles_, *sink_);
+        const Act act = Take(cycles_);
         if (act != Act::Hang)
             progress.step(CycleStep::ReadingLines);
         Perform(act);
@@ -75,9 +75,8 @@ class FakeRunner : public CycleRunner {
     }
 
   private:
-    Act Take(std::deque<Act>& acts, ProgressSink& progress) {
+    Act Take(std::deque<Act>& acts) {
         std::lock_guard lock(mutex_);
-        sink_ = &progress;
         const Act act = acts.empty() ? Act::Write : acts.front();
         if (!acts.empty())
             acts.pop_front();
@@ -98,7 +97,7 @@ class FakeRunner : public CycleRunner {
                     if (moves_ == 0)
                         break;
                     if (act == Act::Crawl)
-                        sink_->Moved();
+                        Progress().Moved();
                     moves_ = 0;
                     changed_.notify_all();
                 }
@@ -112,12 +111,11 @@ class FakeRunner : public CycleRunner {
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Act> configure_;     // guarded by mutex_
-    std::deque<Act> cycles_;        // guarded by mutex_
-    ProgressSink* sink_ = nullptr;  // guarded by mutex_
-    bool released_ = false;         // guarded by mutex_
-    int moves_ = 0;                 // guarded by mutex_
-    int started_ = 0;               // guarded by mutex_
+    std::deque<Act> configure_;  // guarded by mutex_
+    std::deque<Act> cycles_;     // guarded by mutex_
+    bool released_ = false;      // guarded by mutex_
+    int moves_ = 0;              // guarded by mutex_
+    int started_ = 0;            // guarded by mutex_
 };
 
 // A clock that moves only when the test moves it; read on the test's thread only.
