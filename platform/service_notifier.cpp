@@ -50,8 +50,9 @@ void ServiceNotifier::Send(const std::string& message) {
     if (addr.sun_path[0] == '@')
         addr.sun_path[0] = '\0';  // abstract namespace
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address_.size());
-    // A supervisor that went away must not stop the program.
-    (void)::sendto(fd_, message.data(), message.size(), MSG_NOSIGNAL,
+    // A supervisor that went away, or that is not reading, must not stop the program: a message
+    // its full queue cannot take now is dropped (the next beat comes a quarter period later).
+    (void)::sendto(fd_, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
                    reinterpret_cast<const sockaddr*>(&addr), length);
 }
 

@@ -135,6 +135,21 @@ TEST_F(ServiceTest, ReportsReadyStatusPingsAndStopping) {
     EXPECT_EQ(run.err, "");
 }
 
+// A service manager that reads nothing (hung, or slow) holds nothing up: its queue takes ten
+// messages, the program sends far more, and what cannot go now is dropped.
+TEST_F(ServiceTest, ASupervisorThatReadsNothingHoldsNothingUp) {
+    Orders(1, 1);
+    NotifySocket supervisor;
+    // Pings at most every 5 ms and two statuses a cycle, over 20 cycles 100 ms apart; a
+    // program held up is killed after a minute.
+    auto spec = Service(supervisor, "20000", 20);
+    spec.args.insert(spec.args.begin(), {"--signal=KILL", "60", spec.executable});
+    spec.executable = "/usr/bin/timeout";
+    const auto run = app::test::Run(spec);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Table("lineaspedidos").size(), 1u);
+}
+
 TEST_F(ServiceTest, PingsGoOnInsideALongCycle) {
     Orders(1, 2000);
     NotifySocket supervisor;
