@@ -25,6 +25,15 @@ std::string Setting(const char* name) {
 
 }  // namespace
 
+MysqlSettings MysqlFromEnvironment() {
+    MysqlSettings server;
+    server.host = Setting("ZV_MYSQL_HOST");
+    server.port = static_cast<unsigned>(std::stoul(Setting("ZV_MYSQL_PORT")));
+    server.user = Setting("ZV_MYSQL_USER");
+    server.password = Setting("ZV_MYSQL_PASSWORD");
+    return server;
+}
+
 BenchSetup BenchSetup::FromEnvironment(std::string program, std::string workDir, bool galera) {
     BenchSetup setup;
     setup.program = std::move(program);
@@ -42,10 +51,7 @@ BenchSetup BenchSetup::FromEnvironment(std::string program, std::string workDir,
         setup.otherNodes.erase(setup.otherNodes.begin());
         setup.productionHosts = Setting("ZV_GALERA_HOSTS");
     } else {
-        setup.mysql.host = Setting("ZV_MYSQL_HOST");
-        setup.mysql.port = static_cast<unsigned>(std::stoul(Setting("ZV_MYSQL_PORT")));
-        setup.mysql.user = Setting("ZV_MYSQL_USER");
-        setup.mysql.password = Setting("ZV_MYSQL_PASSWORD");
+        setup.mysql = MysqlFromEnvironment();
         setup.productionHosts = setup.mysql.host;
     }
     setup.mysqlLibrary = Setting("ZV_MYSQL_LIBRARY");

@@ -35,6 +35,9 @@ struct BenchSetup {
     std::vector<std::string> ProgramArgs(int cycles, int interval) const;
 };
 
+// The single production server of the environment that `scripts/servers start` writes.
+MysqlSettings MysqlFromEnvironment();
+
 // Empties the production tables a cycle writes and lets the server write out its dirty pages:
 // the same start for every measured cycle. On a cluster `nodes` are the other nodes: each
 // first applies what the cluster committed, then writes out its pages too.

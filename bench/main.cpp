@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "bench/bench_setup.h"
+#include "bench/idle_wakeups.h"
+#include "bench/link_holder.h"
 #include "bench/measure.h"
 #include "bench/mysql_link.h"
 #include "bench/odbc.h"
@@ -37,9 +39,16 @@ constexpr long long kMostRowsPerChange = 4;
 constexpr long kMostPeakKiB = 50 * 1024;
 // The service's program, without the window, with nothing pending: its proportional set size
 // (Pss), the shared libraries' pages divided among the processes that map them, which is what one
-// more such process costs a machine. Its resident size counts those pages in full whoever else
-// maps them (the C++ runtime's among them), so it is printed without a target.
-constexpr long kMostHeadlessPssKiB = 6 * 1024;
+// more such process costs a machine. How much of a library's pages falls on it depends on what
+// else runs (on a quiet machine each library counts nearly in full), and the two client
+// libraries with their TLS alone make most of it; so the target is the program's own share: its
+// Pss less that of a process holding the same two links and nothing else, read on the same
+// machine in the same minute. Its resident size counts shared pages in full whoever else maps
+// them, so it is printed without a target.
+constexpr long kMostOwnPssKiB = 1024;
+// Between two cycles nothing pending: no wake-up but the watchdog's beats.
+constexpr std::chrono::seconds kIdleSpan{20};
+constexpr std::chrono::microseconds kIdleWatchdog{8'000'000};
 
 // A private directory, removed with everything in it.
 class WorkDir {
@@ -226,11 +235,13 @@ bool ReportPeaks(const Options& options, const BenchSetup& setup, Links links) {
     };
     line("nothing pending: the process's own size", p.idleKiB, false);
     line("  its proportional set size (Pss)", p.idlePssKiB, false);
+    const long own = p.idleHeadlessPssKiB - p.idleFloorPssKiB;
     if (p.idleHeadlessKiB >= 0) {
         line("nothing pending, the program without the window", p.idleHeadlessKiB, false);
-        std::printf("  %-48s %8ld KiB (target <= %ld)%s\n", "  its proportional set size (Pss)",
-                    p.idleHeadlessPssKiB, kMostHeadlessPssKiB,
-                    p.idleHeadlessPssKiB <= kMostHeadlessPssKiB ? "" : "  over target");
+        line("  its proportional set size (Pss)", p.idleHeadlessPssKiB, false);
+        line("  Pss of a process holding its two links alone", p.idleFloorPssKiB, false);
+        std::printf("  %-48s %8ld KiB (target <= %ld)%s\n", "  the program's own share", own,
+                    kMostOwnPssKiB, own <= kMostOwnPssKiB ? "" : "  over target");
     }
     line("a first cycle from empty tables", p.firstKiB, true);
     line("an unchanged cycle after it, in a fresh process", p.unchangedKiB, true);
@@ -239,7 +250,36 @@ bool ReportPeaks(const Options& options, const BenchSetup& setup, Links links) {
     line("the unchanged cycle, psqlODBC holding whole results", p.unchangedFullResultsKiB, false);
     std::fflush(stdout);
     return p.firstKiB <= kMostPeakKiB && p.unchangedKiB <= kMostPeakKiB &&
-           p.idleHeadlessPssKiB <= kMostHeadlessPssKiB;
+           (p.idleHeadlessKiB < 0 || own <= kMostOwnPssKiB);
+}
+
+// The program without the window is what a service runs; without it there is nothing to watch.
+bool ReportIdle(const BenchSetup& setup) {
+    const std::filesystem::path headless =
+        std::filesystem::path(setup.program).parent_path() / "headless" / "zovudevoziz";
+    if (!std::filesystem::exists(headless)) {
+        std::printf("\nidle: no program without the window beside %s\n", setup.program.c_str());
+        return true;
+    }
+    BenchSetup withoutWindow = setup;
+    withoutWindow.program = headless.string();
+    std::printf(
+        "\nidle: the program without the window, nothing pending, a minute between cycles, "
+        "watched for %lld s from a second after its first cycle:\n",
+        static_cast<long long>(kIdleSpan.count()));
+    const IdleWakeups quiet = MeasureIdleWakeups(withoutWindow, {}, kIdleSpan);
+    const bool still = quiet.wakeups == 0;
+    std::printf("  no service manager: %ld wake-ups (target 0)%s\n", quiet.wakeups,
+                still ? "" : "  over target");
+    const IdleWakeups watched = MeasureIdleWakeups(withoutWindow, kIdleWatchdog, kIdleSpan);
+    const bool beatsOnly = watched.wakeups <= watched.beats && watched.otherMessages == 0;
+    std::printf(
+        "  a service manager, WATCHDOG_USEC %lld: %ld wake-ups, %ld beats, %ld other messages "
+        "(target: no wake-up but a beat)%s\n",
+        static_cast<long long>(kIdleWatchdog.count()), watched.wakeups, watched.beats,
+        watched.otherMessages, beatsOnly ? "" : "  over target");
+    std::fflush(stdout);
+    return still && beatsOnly;
 }
 
 bool ReportHeld(const Options& options, const BenchSetup& setup, Links links) {
@@ -326,6 +366,8 @@ int Run(const Options& options, const std::string& program) {
         met = ReportSteady(options, setup, links) && met;
     if (options.Runs(Part::Peak))
         met = ReportPeaks(options, setup, links) && met;
+    if (options.Runs(Part::Idle))
+        met = ReportIdle(setup) && met;
     if (options.Runs(Part::Growth))
         met = ReportGrowth(options, setup, links) && met;
     if (options.Runs(Part::Held))
@@ -344,6 +386,8 @@ int Run(const Options& options, const std::string& program) {
 
 int main(int argc, char** argv) {
     try {
+        if (zv::bench::IsHoldRun(argc, argv))
+            return zv::bench::HoldLinks();
         const auto options = zv::bench::ParseOptions(argc, argv);
         std::string program = options.program;
         if (program.empty()) {

@@ -6,6 +6,7 @@
 #include "bench/bench_setup.h"
 #include "bench/cycle_line.h"
 #include "bench/erp_orders.h"
+#include "bench/link_holder.h"
 #include "bench/mysql_link.h"
 #include "bench/odbc.h"
 #include "bench/process_usage.h"
@@ -331,6 +332,11 @@ Peaks MeasurePeaks(const BenchSetup& fullResults, Links links, int lines) {
         const Idle headlessIdle = IdleSize(withoutWindow);
         peaks.idleHeadlessKiB = headlessIdle.peakKiB;
         peaks.idleHeadlessPssKiB = headlessIdle.pssKiB;
+        std::vector<long> floor;
+        for (int run = 0; run < 3; ++run)
+            floor.push_back(FloorPssKiB(setup));
+        std::ranges::sort(floor);
+        peaks.idleFloorPssKiB = floor[1];
     }
 
     LoadErpOrders(links.erp, lines);

@@ -108,6 +108,8 @@ struct Peaks {
     // The proportional set size (Pss) of the same two, at the same moment.
     long idlePssKiB = 0;
     long idleHeadlessPssKiB = -1;
+    // The floor of that: a process holding the same two links and nothing else (FloorPssKiB).
+    long idleFloorPssKiB = -1;
     long firstKiB = 0;      // a first cycle of `lines` pending lines from empty tables
     long unchangedKiB = 0;  // an unchanged cycle after it, in a fresh process
     // The same cycle with psqlODBC's default, which holds a whole result in the driver.

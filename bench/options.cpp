@@ -15,9 +15,13 @@ namespace {
 constexpr struct {
     const char* name;
     Part part;
-} kParts[] = {{"statements", Part::Statements}, {"speed", Part::Speed},
-              {"steady", Part::Steady},         {"peak", Part::Peak},
-              {"growth", Part::Growth},         {"held", Part::Held}};
+} kParts[] = {{"statements", Part::Statements},
+              {"speed", Part::Speed},
+              {"steady", Part::Steady},
+              {"peak", Part::Peak},
+              {"idle", Part::Idle},
+              {"growth", Part::Growth},
+              {"held", Part::Held}};
 
 int Whole(std::string_view text, std::string_view option) {
     int value = 0;
@@ -44,7 +48,7 @@ Part PartNamed(std::string_view name) {
         if (name == known.name)
             return known.part;
     }
-    throw Error("option --only knows statements, speed, steady, peak, growth and held, not " +
+    throw Error("option --only knows statements, speed, steady, peak, idle, growth and held, not " +
                 std::string(name));
 }
 
@@ -63,9 +67,14 @@ Parts, in this order, with their targets:
               of an unchanged cycle beside its wall time
   peak        peak resident memory (VmHWM) of a first cycle and of an unchanged cycle after it
               in a fresh process at most 50 MB (51200 KiB) each; beside them the process's own
-              size with nothing pending (the median of three fresh processes), that of the
-              program without the window at most 6 MB (6144 KiB) proportional set size (Pss),
-              and an unchanged cycle's CPU time
+              size with nothing pending (the median of three fresh processes); for the
+              program without the window its proportional set size (Pss) beside that of a
+              process holding the same two links and nothing else (the floor, median of three):
+              the program's own share, the difference, at most 1 MB (1024 KiB); and an
+              unchanged cycle's CPU time
+  idle        the program without the window between two cycles a minute apart, nothing
+              pending, watched for 20 s: outside a service manager no wake-up of any of its
+              threads; under one with a watchdog (WATCHDOG_USEC 8 s) none but its beats
   growth      resident memory (VmRSS) after cycle 10 and after the last of many cycles differs
               by at most 2 MiB
   held        one line production refuses among 10000 pending ones (a DECIMAL(7,2) quantity

@@ -6,11 +6,11 @@
 namespace zv::bench {
 
 // The parts of a run, in the order they run; --only picks some.
-enum class Part { Statements, Speed, Steady, Peak, Growth, Held };
+enum class Part { Statements, Speed, Steady, Peak, Idle, Growth, Held };
 
 struct Options {
-    std::vector<Part> parts{Part::Statements, Part::Speed,  Part::Steady,
-                            Part::Peak,       Part::Growth, Part::Held};
+    std::vector<Part> parts{Part::Statements, Part::Speed,  Part::Steady, Part::Peak,
+                            Part::Idle,       Part::Growth, Part::Held};
     std::vector<int> lines{1000, 10000, 50000};
     int repeat = 7;
     int checkLines = 200;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -45,6 +46,20 @@ long ProportionalKiB(pid_t pid) {
             return std::stol(line.substr(4));
     }
     throw Error("no Pss for process " + std::to_string(pid) + ": has it ended?");
+}
+
+long ContextSwitches(pid_t pid) {
+    long switches = 0;
+    const std::filesystem::path tasks = ProcFile(pid, "task");
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.find("ctxt_switches:") != std::string::npos)
+                switches += std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return switches;
 }
 
 std::chrono::microseconds CpuTime(pid_t pid) {

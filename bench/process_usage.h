@@ -18,6 +18,10 @@ long PeakResidentKiB(pid_t pid);
 // with other processes divided among them. What a machine's memory pays for one more process.
 long ProportionalKiB(pid_t pid);
 
+// How often its threads have gone to sleep or been put off the processor so far (the voluntary
+// and involuntary context switches of every thread): each wake-up of a thread ends in one.
+long ContextSwitches(pid_t pid);
+
 // User and system time of all its threads so far (utime + stime), in clock ticks of 10 ms.
 std::chrono::microseconds CpuTime(pid_t pid);
 

@@ -63,7 +63,8 @@ class Child {
 
 std::vector<std::string> RunProgram(const std::string& executable,
                                     const std::vector<std::string>& args,
-                                    const std::function<void(const std::string&, pid_t)>& onLine) {
+                                    const std::function<void(const std::string&, pid_t)>& onLine,
+                                    std::vector<std::string> environment) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         throw Error(std::string("pipe: ") + std::strerror(errno));
@@ -78,9 +79,12 @@ std::vector<std::string> RunProgram(const std::string& executable,
     argv.push_back(nullptr);
     std::vector<char*> envp;
     for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "NOTIFY_SOCKET=", 14) != 0)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "NOTIFY_SOCKET=", 14) != 0 &&
+            std::strncmp(*e, "WATCHDOG_", 9) != 0)
             envp.push_back(*e);
     }
+    for (auto& entry : environment)
+        envp.push_back(entry.data());
     envp.push_back(nullptr);
 
     const pid_t pid = ::fork();
