@@ -144,4 +144,42 @@ std::string Listed(const std::vector<std::string>& items, std::string_view last)
     return text;
 }
 
+namespace {
+
+// The length of the control character at the start of `text`, 0 when none starts there: C0,
+// DEL, and C1 (U+0080 to U+009F, two bytes in UTF-8).
+std::size_t ControlAt(std::string_view text) {
+    const auto c = static_cast<unsigned char>(text[0]);
+    if (c < 0x20 || c == 0x7F)
+        return 1;
+    if (c == 0xC2 && text.size() > 1) {
+        const auto next = static_cast<unsigned char>(text[1]);
+        if (next >= 0x80 && next <= 0x9F)
+            return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string OneLine(std::string_view text) {
+    std::string line;
+    line.reserve(text.size());
+    bool pendingBreak = false;
+    while (!text.empty()) {
+        if (const std::size_t control = ControlAt(text)) {
+            pendingBreak = true;
+            text.remove_prefix(control);
+            continue;
+        }
+        // A run at either end is dropped, one inside becomes a single space.
+        if (pendingBreak && !line.empty())
+            line += ' ';
+        pendingBreak = false;
+        line += text[0];
+        text.remove_prefix(1);
+    }
+    return line;
+}
+
 }  // namespace zv

@@ -26,6 +26,11 @@ bool SameName(std::string_view a, std::string_view b);
 // "a, b and c" ("a, b, c" with `last` ", ") for the messages that name several things.
 std::string Listed(const std::vector<std::string>& items, std::string_view last = " and ");
 
+// A text as one line of a log or of a told text: a run of control characters (line breaks among
+// them) inside it becomes one space, one at either end goes; a record never spans lines nor carries
+// terminal controls.
+std::string OneLine(std::string_view text);
+
 // The whole of `text` as a number of type T; none when it is not exactly one.
 template <typename T>
 std::optional<T> ParseNumber(std::string_view text) {

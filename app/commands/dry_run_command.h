@@ -2,11 +2,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
-
-#include "sync/cycle_keys.h"
-#include "sync/cycle_report.h"
-#include "sync/held_back.h"
 
 namespace zv {
 class CodePage;
@@ -22,10 +17,5 @@ struct Options;
 // Returns the exit status: 0 when the cycle ran to its end, 3 when it failed.
 int RunDryRun(const Options& options, const CodePage& ansi, const std::string& program,
               std::FILE* out, std::FILE* err);
-
-// What a dry run prints; `keys` when the keys are to be listed; `held` the rows it would hold
-// back, each with its table and the refusal's text.
-std::string DryRunText(const CycleReport& report, const CycleKeys* keys,
-                       const std::vector<HeldRow>& held);
 
 }  // namespace zv::app

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/commands/site_check.h"
+#include "sync/site_check/site_check.h"
 
 namespace zv {
 class CodePage;

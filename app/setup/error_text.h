@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "db/text.h"
+
 namespace zv::app {
 
 // All texts here are UTF-8.
@@ -11,10 +13,6 @@ namespace zv::app {
 // The error box's text: the message, with "." appended when its last character's code is
 // above that of ".". An empty message stays empty.
 std::string ErrorBoxText(std::string_view message);
-// A text as one line of a log: a run of control characters (line breaks among them) inside it
-// becomes one space, one at either end goes; a record never spans lines nor carries terminal
-// controls.
-std::string OneLine(std::string_view text);
 // The text of the box of a start-up that failed outside the window's creation handler.
 std::string ApplicationErrorText(std::string_view className, std::string_view module,
                                  std::uintptr_t address, std::string_view message);

@@ -1,6 +1,7 @@
 #include "db/erp/odbc_connection_string.h"
 
 #include "db/erp/connection_text.h"
+#include "db/text.h"
 
 namespace zv {
 
@@ -89,6 +90,14 @@ std::string WithFreeTdsDefault(std::string odbc, std::string_view keyword, std::
     const bool whole =
         !pairs.empty() && LowerCase(pairs.back().keyword) == wanted && pairs.back().value == value;
     return whole ? added : odbc;
+}
+
+std::string ConnectionLogin(std::string_view odbc) {
+    for (const ConnectionAttribute& attribute : ParseOdbcConnectionString(odbc)) {
+        if (SameName(attribute.keyword, "UID"))
+            return attribute.value;
+    }
+    return "";
 }
 
 std::string Braced(std::string_view value) {

@@ -15,6 +15,10 @@ struct ConnectionAttribute {
 // unterminated brace runs to the end of the text.
 std::vector<ConnectionAttribute> ParseOdbcConnectionString(std::string_view text);
 
+// The login (UID) an ODBC connection string names; "" when it names none (Windows
+// authentication).
+std::string ConnectionLogin(std::string_view odbc);
+
 // `value` in ODBC braces, '}' doubled, so that it cannot end early or add a keyword.
 std::string Braced(std::string_view value);
 

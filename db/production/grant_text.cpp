@@ -4,6 +4,16 @@
 
 namespace zv {
 
+std::optional<GrantAccount> ParseGrantAccount(const std::string& text) {
+    const std::size_t at = text.rfind('@');
+    GrantAccount account{text.substr(0, at)};
+    if (at != std::string::npos)
+        account.host = text.substr(at + 1);
+    if (account.user.empty())
+        return std::nullopt;
+    return account;
+}
+
 std::string AccountName(std::string_view user, std::string_view host) {
     return MysqlText(user) + "@" + MysqlText(host);
 }

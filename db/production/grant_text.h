@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +11,14 @@ namespace zv {
 
 // Texts of GRANT statements, built without a connection (the account may not exist yet), their
 // names quoted by db/production/mysql_quoting.h.
+
+// An account to grant to: USER@HOST split at the last @, the host '%' when none is given; none
+// when `text` names no user.
+struct GrantAccount {
+    std::string user;
+    std::string host = "%";
+};
+std::optional<GrantAccount> ParseGrantAccount(const std::string& text);
 
 // 'user'@'host', each quoted as MysqlText quotes text.
 std::string AccountName(std::string_view user, std::string_view host);

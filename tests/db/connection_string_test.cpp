@@ -238,6 +238,12 @@ TEST(ConnectionStringTest, RefusesWhatItCannotTranslateWithoutShowingValues) {
               "The ERP connection string is malformed: it contains a NUL character");
 }
 
+TEST(ConnectionStringTest, TheLoginIsTheUidInAnyCaseOrNone) {
+    EXPECT_EQ(ConnectionLogin("Driver={FreeTDS};uid={a;b}};c};PWD=p;UID=second"), "a;b};c");
+    EXPECT_EQ(ConnectionLogin("Driver={ODBC Driver 18 for SQL Server};Trusted_Connection=yes"), "");
+    EXPECT_EQ(ConnectionLogin("DSN=x;USER=u"), "");
+}
+
 TEST(ConnectionStringTest, SecretsAreThePasswordValues) {
     EXPECT_EQ(ConnectionSecrets("Driver={FreeTDS};UID=u;PWD={a;b}};c};Server=s;password=two"),
               (std::vector<std::string>{"a;b};c", "two"}));

@@ -142,6 +142,28 @@ TEST(GrantStatement, TheLeasesGivesEverythingTheLeaseAsks) {
     EXPECT_EQ(rights.held, (std::vector<std::string>{"SELECT", "INSERT", "UPDATE"}));
 }
 
+TEST(GrantAccount, SplitsAtTheLastAtAndNeedsAUser) {
+    const struct {
+        const char* text;
+        const char* user;
+        const char* host;
+    } cases[] = {
+        {"zv", "zv", "%"},
+        {"zv@10.0.%", "zv", "10.0.%"},
+        {"x@y@h", "x@y", "h"},
+        {"zv@", "zv", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto account = ParseGrantAccount(c.text);
+        ASSERT_TRUE(account);
+        EXPECT_EQ(account->user, c.user);
+        EXPECT_EQ(account->host, c.host);
+    }
+    EXPECT_FALSE(ParseGrantAccount(""));
+    EXPECT_FALSE(ParseGrantAccount("@h"));
+}
+
 TEST(AccountName, NoNameEndsItsQuoteOrItsLine) {
     const std::pair<std::pair<const char*, const char*>, const char*> cases[] = {
         {{"zv", "%"}, "'zv'@'%'"},     {{"o'brien", "10.0.%"}, "'o''brien'@'10.0.%'"},

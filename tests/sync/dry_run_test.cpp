@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/dry_run_command.h"
 #include "db/erp/erp_connection.h"
 #include "db/production/instance_lock.h"
 #include "db/production/production_connection.h"
@@ -17,6 +16,7 @@
 #include "platform/error.h"
 #include "sync/cycle.h"
 #include "sync/cycle_keys.h"
+#include "sync/dry_run_text.h"
 #include "tests/db/production_fixture.h"
 #include "tests/e2e/sync_fixture.h"
 #include "tests/support/link_deadlines.h"
@@ -195,7 +195,7 @@ TEST_F(DryRunTest, ListsTheRowsItWouldHoldBackAndRemembersNone) {
     ASSERT_EQ(held.rows.size(), 1u);
     const HeldRow& row = held.rows[0];
     EXPECT_EQ(row.key, "E1/A/2026/1001/3");
-    const std::string text = app::DryRunText(dry, nullptr, held.rows);
+    const std::string text = DryRunText(dry, nullptr, held.rows);
     const std::string listed =
         "\na cycle would hold back 1 row, refused for its content, and write "
         "the rest:\n  order line E1/A/2026/1001/3 (lineaspedidos): SQL "
@@ -210,7 +210,7 @@ TEST_F(DryRunTest, ListsTheRowsItWouldHoldBackAndRemembersNone) {
     EXPECT_EQ(real.heldBack.newlyHeld[0].table, row.table);
     EXPECT_EQ(real.report.orderLines, dry.orderLines);
     // Without rows held back, the text has no such part.
-    EXPECT_EQ(app::DryRunText(dry, nullptr, {}).find("hold back"), std::string::npos);
+    EXPECT_EQ(DryRunText(dry, nullptr, {}).find("hold back"), std::string::npos);
 }
 
 }  // namespace

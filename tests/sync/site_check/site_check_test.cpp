@@ -1,7 +1,7 @@
 // The site check against the servers: every line it tells, with the account the tests use, a
 // restricted one whose rights come partly from a role, a schema a site changed, and servers
 // that do not answer. It must write nothing.
-#include "app/commands/site_check.h"
+#include "sync/site_check/site_check.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // the merges insert into by position, and which of them take part in transactions.
 #include <exception>
 
-#include "app/commands/site_checks.h"
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
 #include "db/production/production_connection.h"
 #include "db/text.h"
 #include "sync/merge_targets.h"
 #include "sync/production_tables.h"
+#include "sync/site_check/site_checks.h"
 #include "sync/table_layout.h"
 #include "sync/target_table.h"
 #include "sync/transactional_tables.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/commands/site_check.h"
+#include "sync/site_check/site_check.h"
 
 namespace zv {
 

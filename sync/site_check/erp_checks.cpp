@@ -1,9 +1,9 @@
 // The ERP: its connection, then both queries read as a cycle reads them.
 #include <exception>
 
-#include "app/commands/site_checks.h"
 #include "db/erp/erp_connection.h"
 #include "sync/row_maker.h"
+#include "sync/site_check/site_checks.h"
 #include "sync/target_table.h"
 #include "sync/wanted_rows.h"
 

@@ -1,12 +1,12 @@
 // The production server, its link's TLS, and the lock a cycle takes there.
 #include <exception>
 
-#include "app/commands/site_checks.h"
 #include "db/production/instance_lock.h"
 #include "db/production/mysql_result.h"
 #include "db/production/mysql_session.h"
 #include "db/production/one_row.h"
 #include "db/production/production_connection.h"
+#include "sync/site_check/site_checks.h"
 
 namespace zv {
 

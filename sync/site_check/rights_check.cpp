@@ -2,12 +2,12 @@
 // from what each statement of a cycle declares it needs; never tried by a write.
 #include <exception>
 
-#include "app/commands/site_checks.h"
 #include "db/production/production_connection.h"
 #include "db/production/production_rights.h"
 #include "db/text.h"
 #include "sync/cycle_needs.h"
 #include "sync/production_tables.h"
+#include "sync/site_check/site_checks.h"
 
 namespace zv {
 

@@ -1,6 +1,6 @@
-#include "app/commands/site_check.h"
+#include "sync/site_check/site_check.h"
 
-#include "app/commands/site_checks.h"
+#include "sync/site_check/site_checks.h"
 
 namespace zv {
 
