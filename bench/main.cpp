@@ -291,8 +291,8 @@ bool ReportHeld(const Options& options, const BenchSetup& setup, Links links) {
             MeasureHeld(setup, links, table, options.heldLines, options.repeat, kCycles);
         std::printf(
             "\none refused line among %d pending lines (%s.cantidad DECIMAL(7,2)), %d rounds of "
-            "%d cycles 2 s apart from empty tables; medians in ms:\n",
-            options.heldLines, table, options.repeat, kCycles);
+            "%d cycles %d s apart from empty tables; medians in ms:\n",
+            options.heldLines, table, options.repeat, kCycles, kHeldIntervalMs / 1000);
         std::printf("%-8s %12s %12s %7s\n", "cycle", "without it", "held back", "ratio");
         for (int k = 0; k < kCycles; ++k) {
             std::vector<double> clean;

@@ -366,22 +366,26 @@ namespace zv::bench {
 
 namespace {
 
-// Each completed cycle's time, in ms, in the order of the cycles, `interval` ms apart.
-std::vector<double> ProgramCycles(const BenchSetup& setup, int cycles, int interval) {
+// Each completed cycle's time, in ms, in the order of the cycles, `interval` ms apart. After
+// each cycle the server writes out the pages it left dirty, as it does in the ten seconds
+// between two cycles of a running program, while the program waits for its next one.
+std::vector<double> ProgramCycles(const BenchSetup& setup, MysqlLink& admin, int cycles,
+                                  int interval) {
     std::vector<double> ms;
-    for (const auto& line : RunProgram(setup.program, setup.ProgramArgs(cycles, interval), {})) {
-        if (const auto parsed = ParseCycleLine(line))
-            ms.push_back(static_cast<double>(parsed->counts.duration.count()) / 1000.0);
-    }
+    RunProgram(setup.program, setup.ProgramArgs(cycles, interval),
+               [&](const std::string& line, pid_t) {
+                   const auto parsed = ParseCycleLine(line);
+                   if (!parsed)
+                       return;
+                   ms.push_back(static_cast<double>(parsed->counts.duration.count()) / 1000.0);
+                   if (parsed->number < cycles)
+                       WriteOutDirtyPages(admin);
+               });
     if (ms.size() != static_cast<std::size_t>(cycles))
         throw Error("the program completed " + std::to_string(ms.size()) + " of " +
                     std::to_string(cycles) + " cycles");
     return ms;
 }
-
-// Cycles some way apart, as a running program's are: the server cleans up after the trials
-// that rolled back between two of them.
-constexpr int kHeldInterval = 2000;
 
 // A site's narrower column, put back when the measurement ends however it ends.
 class NarrowQuantity {
@@ -411,20 +415,23 @@ HeldCost MeasureHeld(const BenchSetup& setup, Links links, const std::string& ta
                      int repeat, int cycles) {
     NarrowQuantity narrow(links.admin, table);
     LoadErpOrders(links.erp, lines);
+    // A line of an order halfway down the book, its quantity kept aside to be put back.
+    const std::string line =
+        "codped = " + std::to_string(std::max(1, lines / 10)) + " AND linped = 30";
+    links.erp.Run("CREATE TEMPORARY TABLE held_quantity AS SELECT cantidad FROM ComPedCli WHERE " +
+                  line);
+    // The rounds with and without that line alternate, so that both see the machine alike.
     HeldCost cost;
     for (int round = 0; round < repeat; ++round) {
         ResetProduction(links.admin, links.nodes);
-        cost.clean.push_back(ProgramCycles(setup, cycles, kHeldInterval));
-    }
-    // A line of an order halfway down the book.
-    const std::string order = std::to_string(std::max(1, lines / 10));
-    links.erp.Run("UPDATE ComPedCli SET cantidad = 123456.5 WHERE codped = " + order +
-                  " AND linped = 30");
-    for (int round = 0; round < repeat; ++round) {
+        cost.clean.push_back(ProgramCycles(setup, links.admin, cycles, kHeldIntervalMs));
+        links.erp.Run("UPDATE ComPedCli SET cantidad = 123456.5 WHERE " + line);
         ResetProduction(links.admin, links.nodes);
-        cost.held.push_back(ProgramCycles(setup, cycles, kHeldInterval));
+        cost.held.push_back(ProgramCycles(setup, links.admin, cycles, kHeldIntervalMs));
+        links.erp.Run(
+            "UPDATE ComPedCli SET cantidad = (SELECT cantidad FROM held_quantity) WHERE " + line);
     }
-    LoadErpOrders(links.erp, lines);
+    links.erp.Run("DROP TABLE held_quantity");
     return cost;
 }
 

@@ -124,9 +124,12 @@ Peaks MeasurePeaks(const BenchSetup& setup, Links links, int lines);
 // One line production refuses among `lines` pending ones: a site whose `table`.cantidad is
 // DECIMAL(7,2) (lineaspedidos: refused by the last statement of a cycle, which names the row;
 // pedidospendientes: by the first, whose row the server's text does not point to), and one
-// quantity that does not fit. In `repeat` rounds, a program from empty
-// tables runs `cycles` cycles on the order book as it is, and one on the same book with that one
-// quantity; each cycle's time, a row a round.
+// quantity that does not fit. In `repeat` rounds, a program from empty tables runs `cycles`
+// cycles on the order book as it is, then one on the same book with that one quantity, the two
+// in turn as the speed part's pairs; each cycle's time, a row a round.
+// The held part's cycles, some way apart as a running program's are, and longer than the server
+// takes to write out the pages one left dirty.
+constexpr int kHeldIntervalMs = 3000;
 struct HeldCost {
     std::vector<std::vector<double>> clean;  // ms
     std::vector<std::vector<double>> held;
