@@ -167,16 +167,28 @@ TEST_F(ProgramTest, TheConfigurationErrorBoxComesBeforeTheWindowAndTheWindowAfte
     spec.env.erase("DISPLAY");  // the display there is
     spec.env["XDG_STATE_HOME"] = (dir_ / "state").string();
     ChildProcess program(spec);
+    // What the program wrote, for a failure: it is read only as the test waits for it.
+    const auto written = [&] {
+        program.Signal(SIGKILL);
+        return program.Wait().err;
+    };
     std::vector<std::string> boxes;
     ASSERT_TRUE(Eventually([&] { return !(boxes = VisibleWindows("zovudevoziz")).empty(); }))
-        << program.Err();
+        << written();
     EXPECT_TRUE(VisibleWindows("Form1").empty());
     // Cycles run while the box is up.
     program.WaitForError("cycle 2:");
     EXPECT_TRUE(VisibleWindows("Form1").empty());
-    Xdotool({"windowfocus", "--sync", boxes.front()});
-    Xdotool({"key", "--clearmodifiers", "Return"});
-    ASSERT_TRUE(Eventually([&] { return !VisibleWindows("Form1").empty(); })) << program.Err();
+    // A key pressed while a loaded X server has not yet given the box the focus is lost: pressed
+    // again until the box goes.
+    ASSERT_TRUE(Eventually([&] {
+        if (VisibleWindows("zovudevoziz").empty())
+            return true;
+        Xdotool({"windowfocus", "--sync", boxes.front()});
+        Xdotool({"key", "--clearmodifiers", "Return"});
+        return false;
+    })) << written();
+    ASSERT_TRUE(Eventually([&] { return !VisibleWindows("Form1").empty(); })) << written();
     EXPECT_TRUE(VisibleWindows("zovudevoziz").empty());
     const std::size_t seen = program.Err().size();
     program.WaitForError("cycle", seen);
