@@ -148,14 +148,9 @@ void Driver::StartConfiguration() {
         } catch (...) {
             failure = Escaped(std::current_exception());
         }
-        return [this, failure] {
-            front_.Post([this, failure] {
-                frontThread_.Assume();
-                RunEvent event{RunEvent::Kind::Configured};
-                event.failure = failure;
-                Tell(std::move(event));
-            });
-        };
+        RunEvent event{RunEvent::Kind::Configured};
+        event.failure = std::move(failure);
+        return PostEvent(std::move(event));
     });
 }
 
@@ -179,15 +174,19 @@ void Driver::StartCycle(bool failOver) {
         } catch (...) {
             outcome = Failed(Escaped(std::current_exception()));
         }
-        return [this, outcome = std::move(outcome)] {
-            front_.Post([this, outcome] {
-                frontThread_.Assume();
-                RunEvent event{RunEvent::Kind::CycleEnded};
-                event.outcome = outcome;
-                Tell(std::move(event));
-            });
-        };
+        RunEvent event{RunEvent::Kind::CycleEnded};
+        event.outcome = std::move(outcome);
+        return PostEvent(std::move(event));
     });
+}
+
+Worker::Done Driver::PostEvent(RunEvent event) {
+    return [this, event = std::move(event)] {
+        front_.Post([this, event] {
+            frontThread_.Assume();
+            Tell(event);
+        });
+    };
 }
 
 void Driver::StepBegan(CycleStep step) {

@@ -57,6 +57,8 @@ class Driver {
     void Apply(const RunAction& action, RunClock::time_point now) ZV_REQUIRES(frontThread_);
     void StartConfiguration() ZV_REQUIRES(frontThread_);
     void StartCycle(bool failOver) ZV_REQUIRES(frontThread_);
+    // A job's end, told on the front end's thread once the worker is free.
+    Worker::Done PostEvent(RunEvent event);
     void StepBegan(CycleStep step) ZV_REQUIRES(frontThread_);
     void Publish() ZV_REQUIRES(frontThread_);
     WallClock::time_point WallTime(RunClock::time_point at) const;
